@@ -1,0 +1,1 @@
+#include "mod_comp/mod_comp.hpp"

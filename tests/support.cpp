@@ -1,0 +1,117 @@
+#include "support.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "velkorin/fpmode.hpp"
+
+namespace testing_support {
+
+namespace {
+
+// Tests run under the same floating-point mode as the program.
+struct fp_mode_environment : ::testing::Environment {
+    void SetUp() override { velkorin::set_floating_point_mode(); }
+};
+[[maybe_unused]] auto* const fp_env = ::testing::AddGlobalTestEnvironment(new fp_mode_environment);
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+scratch_dir::scratch_dir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "velkorin-test-XXXXXX").string();
+    char* p = ::mkdtemp(tmpl.data());
+    if (p == nullptr) throw std::runtime_error("mkdtemp failed");
+    path = p;
+    ::chmod(path.c_str(), 0777);  // an unprivileged child may need to write here
+}
+
+scratch_dir::~scratch_dir() {
+    std::error_code ec;
+    // Undo permission changes a test made so the tree can be removed.
+    for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0777);
+    }
+    ::chmod(path.c_str(), 0777);
+    std::filesystem::remove_all(path, ec);
+}
+
+void scratch_dir::put(const std::string& name, const std::string& content) const {
+    std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+std::optional<std::string> scratch_dir::get(const std::string& name) const {
+    struct stat st;
+    if (::lstat(file(name).c_str(), &st) != 0) return std::nullopt;
+    return slurp(file(name));
+}
+
+run_result run_velkorin(const std::string& dir, const std::vector<std::string>& args,
+                        const std::vector<std::string>& prefix) {
+    scratch_dir io;
+    std::string out_path = io.file("stdout"), err_path = io.file("stderr");
+    std::vector<std::string> argv = prefix;
+    argv.push_back(VELKORIN_BIN);
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int o = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int e = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int n = ::open("/dev/null", O_RDONLY);
+        if (o < 0 || e < 0 || n < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+        ::dup2(n, 0);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        std::vector<char*> cargv;
+        for (auto& a : argv) cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        ::execvp(cargv[0], cargv.data());
+        ::_exit(127);
+    }
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    run_result r;
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    r.out = slurp(out_path);
+    r.err = slurp(err_path);
+    return r;
+}
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> v;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) nl = text.size();
+        v.push_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return v;
+}
+
+bool running_as_root() { return ::geteuid() == 0; }
+
+std::vector<std::string> unprivileged_prefix() {
+    if (!running_as_root()) return {};
+    return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+}
+
+}  // namespace testing_support

@@ -1,0 +1,43 @@
+// Shared test helpers: scratch directories and whole-process runs of velkorin.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh directory under the system's temporary directory, removed afterwards.
+struct scratch_dir {
+    std::string path;
+    scratch_dir();
+    ~scratch_dir();
+    scratch_dir(const scratch_dir&) = delete;
+    scratch_dir& operator=(const scratch_dir&) = delete;
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    void put(const std::string& name, const std::string& content) const;
+    std::optional<std::string> get(const std::string& name) const;
+};
+
+struct run_result {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// Runs the velkorin binary in dir; prefix is a command that wraps it (for example
+// setpriv to drop privileges).
+run_result run_velkorin(const std::string& dir, const std::vector<std::string>& args = {},
+                        const std::vector<std::string>& prefix = {});
+
+// The first line of a text, without its line feed.
+std::string first_line(const std::string& text);
+
+// Lines of a text.
+std::vector<std::string> lines(const std::string& text);
+
+// A prefix that runs the program as an unprivileged user, or empty when the
+// tests already run unprivileged. Root ignores permission bits.
+std::vector<std::string> unprivileged_prefix();
+bool running_as_root();
+
+}  // namespace testing_support

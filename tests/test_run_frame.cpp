@@ -1,0 +1,149 @@
+// Whole-process tests of the run frame: how STRU is connected, how failures of
+// the output end the run, and what a run leaves behind.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support.hpp"
+
+using namespace testing_support;
+
+namespace {
+
+const char* const gan_poscar =
+    "Example cell\n 2.0\n   1.5   0.0   0.0\n   0.0   1.5   0.0\n   0.0   0.0   2.0\n"
+    "   Ga    N\n   1     2\nDirect\n  0.0  0.0  0.0\n  0.5  0.5  0.25\n  0.5  0.5  0.75\n";
+
+std::string severe_line(int number, const std::string& text, int unit, const std::string& file) {
+    return "forrtl: severe (" + std::to_string(number) + "): " + text + ", unit " + std::to_string(unit) +
+           ", file " + file;
+}
+
+mode_t mode_of(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+TEST(RunFrame, CreatesStruWithModeFromUmask) {
+    scratch_dir d;
+    d.put("POSCAR", gan_poscar);
+    auto r = run_velkorin(d.path, {"--ignored", "arguments"}, {"sh", "-c", "umask 027; exec \"$0\" \"$@\""});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    ASSERT_TRUE(d.get("STRU").has_value());
+    EXPECT_EQ(mode_of(d.file("STRU")), 0640u);
+}
+
+TEST(RunFrame, LongerOldStruIsCutAndRunsAreRepeatable) {
+    scratch_dir d;
+    d.put("POSCAR", gan_poscar);
+    d.put("STRU", std::string(100000, 'x'));
+    ASSERT_EQ(run_velkorin(d.path).status, 0);
+    auto first = d.get("STRU");
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->find('x'), std::string::npos);
+    ASSERT_EQ(run_velkorin(d.path).status, 0);
+    EXPECT_EQ(d.get("STRU"), first);
+}
+
+TEST(RunFrame, MissingPoscarRefusesAndLeavesStruAlone) {
+    scratch_dir d;
+    d.put("STRU", "old\n");
+    auto r = run_velkorin(d.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Error: file = POSCAR is not found, ABORTING!\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(d.get("STRU"), "old\n");
+}
+
+TEST(RunFrame, StruThatIsADirectoryIsAnOpenFailure) {
+    scratch_dir d;
+    d.put("POSCAR", gan_poscar);
+    ASSERT_EQ(::mkdir(d.file("STRU").c_str(), 0755), 0);
+    auto r = run_velkorin(d.path);
+    EXPECT_EQ(r.status, 30);
+    auto l = lines(r.err);
+    ASSERT_GE(l.size(), 3u);
+    EXPECT_EQ(l[0], "forrtl: Is a directory");
+    EXPECT_EQ(l[1], severe_line(30, "open failure", 11, d.file("STRU")));
+    EXPECT_EQ(l[2], "Image              PC                Routine            Line        Source             ");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(RunFrame, StruLinkedToAFullDeviceIsAWriteError) {
+    scratch_dir d;
+    d.put("POSCAR", gan_poscar);
+    ASSERT_EQ(::symlink("/dev/full", d.file("STRU").c_str()), 0);
+    auto r = run_velkorin(d.path);
+    EXPECT_EQ(r.status, 38);
+    auto l = lines(r.err);
+    ASSERT_GE(l.size(), 2u);
+    EXPECT_EQ(l[0], "forrtl: No space left on device");
+    EXPECT_EQ(l[1], severe_line(38, "error during write", 11, d.file("STRU")));
+}
+
+// Root ignores permission bits, so these run the program as an unprivileged user.
+TEST(RunFrame, ReadOnlyStruIsRefusedAtTheFirstWriteAndKept) {
+    scratch_dir d;
+    d.put("POSCAR", gan_poscar);
+    d.put("STRU", "old content\n");
+    ASSERT_EQ(::chmod(d.file("STRU").c_str(), 0444), 0);
+    auto r = run_velkorin(d.path, {}, unprivileged_prefix());
+    EXPECT_EQ(r.status, 47) << r.err;
+    auto l = lines(r.err);
+    ASSERT_GE(l.size(), 2u);
+    EXPECT_EQ(l[0], severe_line(47, "write to READONLY file", 11, d.file("STRU")));
+    EXPECT_EQ(l[1].substr(0, 5), "Image");
+    EXPECT_EQ(d.get("STRU"), "old content\n");
+}
+
+TEST(RunFrame, UnwritableDirectoryWithoutStruIsPermissionDenied) {
+    scratch_dir d;
+    d.put("POSCAR", gan_poscar);
+    ASSERT_EQ(::chmod(d.path.c_str(), 0555), 0);
+    auto r = run_velkorin(d.path, {}, unprivileged_prefix());
+    ::chmod(d.path.c_str(), 0777);
+    EXPECT_EQ(r.status, 9) << r.err;
+    auto l = lines(r.err);
+    ASSERT_GE(l.size(), 2u);
+    EXPECT_EQ(l[0], "forrtl: Permission denied");
+    EXPECT_EQ(l[1], severe_line(9, "permission to access file denied", 11, d.file("STRU")));
+    EXPECT_FALSE(d.get("STRU").has_value());
+}
+
+TEST(RunFrame, UnreadablePoscarIsPermissionDenied) {
+    scratch_dir d;
+    d.put("POSCAR", gan_poscar);
+    ASSERT_EQ(::chmod(d.file("POSCAR").c_str(), 0), 0);
+    auto r = run_velkorin(d.path, {}, unprivileged_prefix());
+    EXPECT_EQ(r.status, 9) << r.err;
+    auto l = lines(r.err);
+    ASSERT_GE(l.size(), 2u);
+    EXPECT_EQ(l[0], "forrtl: Permission denied");
+    EXPECT_EQ(l[1], severe_line(9, "permission to access file denied", 2, d.file("POSCAR")));
+    EXPECT_FALSE(d.get("STRU").has_value());
+}
+
+TEST(RunFrame, PoscarThatIsADirectoryIsAnOpenFailure) {
+    scratch_dir d;
+    ASSERT_EQ(::mkdir(d.file("POSCAR").c_str(), 0755), 0);
+    auto r = run_velkorin(d.path);
+    EXPECT_EQ(r.status, 30);
+    auto l = lines(r.err);
+    ASSERT_GE(l.size(), 2u);
+    EXPECT_EQ(l[0], "forrtl: Is a directory");
+    EXPECT_EQ(l[1], severe_line(30, "open failure", 2, d.file("POSCAR")));
+    EXPECT_FALSE(d.get("STRU").has_value());
+}
+
+TEST(RunFrame, DanglingPoscarLinkIsNotFound) {
+    scratch_dir d;
+    ASSERT_EQ(::symlink("nowhere", d.file("POSCAR").c_str()), 0);
+    auto r = run_velkorin(d.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Error: file = POSCAR is not found, ABORTING!\n");
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+// Connections: unit numbers bound to files, with the open rules, buffered
+// record output, block-buffered record input and the end-of-run close.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace textio {
+
+// Full path under which a relative name is recorded: working directory, "/", name
+// ("./" in place of a working directory that cannot be found). Over 4096
+// characters raises 43.
+std::string record_path(std::string_view name, int unit);
+
+// True unless the name (links followed) does not exist.
+bool file_exists(std::string_view name);
+
+// Connects an output file: created with mode 0666 less the umask if missing; an
+// existing file is opened without emptying and cut at the first record written.
+// Refused for permission, it is retried read-only (its first write raises 47).
+void connect_output(int unit, std::string_view name);
+
+// Connects an existing file for sequential reading.
+void connect_input(int unit, std::string_view name);
+
+bool is_connected(int unit);
+
+// Recorded path of a connected unit (for diagnostics).
+const std::string& connection_file(int unit);
+
+// Appends one record (the text and a line feed) to an output unit. Unit 6 is
+// standard output, always connected.
+void put_record(int unit, std::string_view text);
+
+// Input side. The view returned by next_record stays valid until the next call
+// for the same unit. Records end at a line feed; one carriage return before it
+// is dropped; a last line without line feed is a record.
+struct input_file;
+input_file& input_unit(int unit);
+bool next_record(input_file& in, std::string_view& record);
+int unit_of(const input_file& in);
+const std::string& file_of(const input_file& in);
+
+// Flushes and closes one unit. Raises on a refused write.
+void close_unit(int unit);
+
+// End-of-run close: flushes and closes every connection. With raise_errors the
+// first refused write is raised after all connections are closed; without, write
+// errors are ignored (the fatal path).
+void close_all(bool raise_errors);
+
+}  // namespace textio

@@ -1,0 +1,41 @@
+// Free-format value reading: list-directed reads of reals, integers, flags and
+// texts from the records of a file unit or from an in-memory line.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace textio {
+
+struct target {
+    enum class kind : std::uint8_t { real, integer, flag, text };
+    kind k;
+    void* p;
+    std::size_t len = 0;  // text targets: length in characters
+};
+
+inline target real_target(double& v) { return {target::kind::real, &v}; }
+inline target integer_target(std::int32_t& v) { return {target::kind::integer, &v}; }
+inline target flag_target(std::int32_t& v) { return {target::kind::flag, &v}; }
+inline target text_target(char* p, std::size_t n) { return {target::kind::text, p, n}; }
+
+// Starts at the next record of the unit and runs over as many records as the
+// targets need; the rest of the last record used is discarded.
+void read_values(int unit, std::span<const target> targets);
+
+// Reads the line as the one record of a source of its own (unit -5, file
+// "Internal List-Directed Read"). The whole view is the record, trailing blanks
+// included.
+void read_line_values(std::string_view line, std::span<const target> targets);
+
+// The next record, whole. The view stays valid until the next read of the unit.
+std::string_view read_record(int unit);
+
+// The next record into out: blank-padded, or cut to out.size() characters.
+void read_record_text(int unit, std::span<char> out);
+
+// Column 1 of the next record; a blank for an empty record.
+void read_record_char(int unit, char& c);
+
+}  // namespace textio

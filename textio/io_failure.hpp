@@ -1,0 +1,50 @@
+// The failure record raised by any open, read, write or table creation that fails.
+// It is thrown where the operation fails and handled once, at the process entry.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace textio {
+
+// Code addresses of the active calls at the point of failure, innermost first.
+struct traceback {
+    static constexpr int max_frames = 64;
+    void* frames[max_frames];
+    int count = 0;  // -1 when the walk of the call stack failed
+};
+
+struct io_failure {
+    int number = 0;        // failure number, also the exit status
+    int unit = 0;          // 2 POSCAR, 11 STRU, -5 in-memory line, 0 none
+    std::string file;      // recorded full path, or "Internal List-Directed Read"
+    int system_error = 0;  // errno of a refused open or write; 0 if none
+    traceback trace;
+};
+
+// Failure numbers.
+enum failure : int {
+    permission_denied = 9,
+    end_of_file = 24,
+    file_not_found = 29,
+    open_failure = 30,
+    write_error = 38,
+    read_error = 39,
+    out_of_memory = 41,
+    no_such_device = 42,
+    file_name_error = 43,
+    readonly_write = 47,
+    syntax_error = 59,
+    conversion_error = 64,
+};
+
+// Unit numbers known to the program.
+inline constexpr int unit_log = 1;
+inline constexpr int unit_poscar = 2;
+inline constexpr int unit_stdout = 6;
+inline constexpr int unit_stru = 11;
+inline constexpr int unit_internal = -5;
+
+// Captures the traceback here and throws the failure.
+[[noreturn]] void raise_io_failure(int number, int unit, std::string file, int system_error = 0);
+
+}  // namespace textio

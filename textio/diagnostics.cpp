@@ -74,6 +74,8 @@ std::string frame_line(void* pc) {
             std::free(plain);
             // The parameter list would crowd out the name in a 17-column field.
             if (auto paren = routine.find('('); paren != std::string::npos && paren > 0) routine.resize(paren);
+            // Namespaces too: the 17 columns are better spent on the routine's own name.
+            if (auto colons = routine.rfind("::"); colons != std::string::npos) routine.erase(0, colons + 2);
         }
     }
     std::string line;

@@ -1,1 +1,0 @@
-#include "mod_comp/mod_comp.hpp"

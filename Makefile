@@ -24,6 +24,13 @@ demo: $(BUILD)/Makefile
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Whole-run benchmark against the I/O floor (bench/run_bench; BENCH_SIZES etc. tune it).
+bench:
+	@VELKORIN_NEED_BENCH=1 scripts/ensure-tools
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELKORIN_BENCH=ON -DVELKORIN_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build build-bench -j $(JOBS)
+	bench/run_bench build-bench
+
 install: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS) --target velkorin
 	cmake --install $(BUILD) --prefix $(PREFIX)

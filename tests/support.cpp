@@ -64,10 +64,15 @@ std::optional<std::string> scratch_dir::get(const std::string& name) const {
 
 run_result run_velkorin(const std::string& dir, const std::vector<std::string>& args,
                         const std::vector<std::string>& prefix) {
+    return run_program(VELKORIN_BIN, dir, args, prefix);
+}
+
+run_result run_program(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
+                       const std::vector<std::string>& prefix) {
     scratch_dir io;
     std::string out_path = io.file("stdout"), err_path = io.file("stderr");
     std::vector<std::string> argv = prefix;
-    argv.push_back(VELKORIN_BIN);
+    argv.push_back(program);
     argv.insert(argv.end(), args.begin(), args.end());
     pid_t pid = ::fork();
     if (pid == 0) {

@@ -29,6 +29,10 @@ struct run_result {
 run_result run_velkorin(const std::string& dir, const std::vector<std::string>& args = {},
                         const std::vector<std::string>& prefix = {});
 
+// The same for another program of the build (a test driver).
+run_result run_program(const std::string& program, const std::string& dir,
+                       const std::vector<std::string>& args = {}, const std::vector<std::string>& prefix = {});
+
 // The first line of a text, without its line feed.
 std::string first_line(const std::string& text);
 

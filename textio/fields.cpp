@@ -1,39 +1,149 @@
-// Placeholder until the exact field forms land.
+// Running a layout: each form writes at the current column; a record holds the
+// columns up to the rightmost one reached by a text or data form.
 #include "textio/fields.hpp"
+
+#include <cstring>
 
 #include "textio/connections.hpp"
 
 namespace textio {
 
-std::string render(std::initializer_list<field> layout) {
-    std::string out;
+namespace {
+
+// The record being built. It lives in a stack buffer; only a record longer
+// than that (an unusually long text item) moves to the heap.
+class record_builder {
+public:
+    record_builder() = default;
+    record_builder(const record_builder&) = delete;
+    record_builder& operator=(const record_builder&) = delete;
+
+    // Room for n characters at the current column, the columns skipped since
+    // the last written one made blank. The caller writes exactly n characters.
+    char* place(std::size_t n) {
+        std::size_t need = column_ + n;
+        if (need > capacity_) grow(need);
+        if (column_ > end_) std::memset(data_ + end_, ' ', column_ - end_);
+        char* at = data_ + column_;
+        column_ = need;
+        end_ = need;
+        return at;
+    }
+    void skip(std::size_t n) { column_ += n; }
+    std::string_view text() const { return {data_, end_}; }
+    void restart() { column_ = end_ = 0; }
+
+private:
+    void grow(std::size_t need) {
+        std::size_t cap = capacity_ * 2 > need ? capacity_ * 2 : need;
+        if (heap_.empty()) {
+            heap_.assign(data_, end_);
+        }
+        heap_.resize(cap);
+        data_ = heap_.data();
+        capacity_ = cap;
+    }
+
+    char stack_[512];
+    std::string heap_;
+    char* data_ = stack_;
+    std::size_t capacity_ = sizeof stack_;
+    std::size_t column_ = 0;  // next column, 0-based
+    std::size_t end_ = 0;     // columns written so far
+};
+
+std::size_t count(int n) { return n > 0 ? static_cast<std::size_t>(n) : 0; }
+
+// Sign and decimal digits of v, no blanks; returns the length (at most 11).
+int int_text(char* out, std::int32_t v) {
+    char rev[10];
+    int n = 0;
+    // Magnitude in 64 bits so the most negative value is written in full.
+    std::int64_t wide = v;
+    std::uint64_t mag = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
+    do {
+        rev[n++] = static_cast<char>('0' + mag % 10);
+        mag /= 10;
+    } while (mag != 0);
+    int len = 0;
+    if (v < 0) out[len++] = '-';
+    while (n > 0) out[len++] = rev[--n];
+    return len;
+}
+
+void put_field(record_builder& rec, const field& f) {
+    switch (f.f) {
+        case field::form::text_literal:
+        case field::form::char_natural: {
+            char* at = rec.place(f.text.size());
+            if (!f.text.empty()) std::memcpy(at, f.text.data(), f.text.size());
+            break;
+        }
+        case field::form::char_width: {
+            std::size_t w = count(f.w);
+            char* at = rec.place(w);
+            std::size_t n = f.text.size();
+            if (n < w) {
+                std::memset(at, ' ', w - n);
+                if (n != 0) std::memcpy(at + (w - n), f.text.data(), n);
+            } else if (w != 0) {
+                std::memcpy(at, f.text.data(), w);
+            }
+            break;
+        }
+        case field::form::int_width: {
+            char text[11];
+            std::size_t len = static_cast<std::size_t>(int_text(text, f.i));
+            std::size_t w = count(f.w);
+            char* at = rec.place(w);
+            if (len > w) {
+                std::memset(at, '*', w);
+            } else {
+                std::memset(at, ' ', w - len);
+                std::memcpy(at + (w - len), text, len);
+            }
+            break;
+        }
+        case field::form::int_minimal: {
+            char text[11];
+            std::size_t len = static_cast<std::size_t>(int_text(text, f.i));
+            std::memcpy(rec.place(len), text, len);
+            break;
+        }
+        case field::form::fixed_width: put_fixed(rec.place(count(f.w)), f.x, f.w, f.d); break;
+        case field::form::skip_columns: rec.skip(count(f.w)); break;
+        case field::form::record_end: break;  // handled by the caller
+    }
+}
+
+// Runs the layout once, handing each completed record to done(text).
+template <class Done>
+void run_layout(std::initializer_list<field> layout, Done&& done) {
+    record_builder rec;
     for (const field& f : layout) {
-        switch (f.f) {
-            case field::form::text_literal:
-            case field::form::char_natural: out += f.text; break;
-            case field::form::record_end: out += '\n'; break;
-            default: break;
+        if (f.f == field::form::record_end) {
+            done(rec.text());
+            rec.restart();
+        } else {
+            put_field(rec, f);
         }
     }
-    out += '\n';
-    return out;
+    done(rec.text());
 }
+
+}  // namespace
 
 void write(int unit, std::initializer_list<field> layout) {
-    std::string r = render(layout);
-    std::string_view v(r);
-    while (!v.empty()) {
-        auto nl = v.find('\n');
-        put_record(unit, v.substr(0, nl));
-        v.remove_prefix(nl + 1);
-    }
+    run_layout(layout, [unit](std::string_view record) { put_record(unit, record); });
 }
 
-char* put_fixed(char* out, double, int w, int) {
-    for (int i = 0; i < w; ++i) *out++ = '*';
+std::string render(std::initializer_list<field> layout) {
+    std::string out;
+    run_layout(layout, [&out](std::string_view record) {
+        out += record;
+        out += '\n';
+    });
     return out;
 }
-
-bool fits_fixed(double, int, int) { return true; }
 
 }  // namespace textio

@@ -1,0 +1,347 @@
+// Fixed-point text of a double: the exact binary value rounded half-even to d
+// decimals, right-justified in w columns, asterisks when it does not fit.
+//
+// Zero and sign are decided by floating-point comparison, so under the run's
+// denormals-are-zero mode a subnormal is an (unsigned) zero.
+//
+// Fast path (d <= 19 and at most 22 integer digits, which covers 25/16 and
+// 12/3): the double is m * 2^e; its integer part is m >> -e and its fraction
+// bits f give the decimals as f * 10^d / 2^-e, rounded on 128-bit integers.
+// Otherwise an exact decimal expansion on a small big integer is used.
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "textio/fields.hpp"
+
+namespace textio {
+
+namespace {
+
+__extension__ typedef unsigned __int128 u128;
+
+constexpr std::array<std::uint64_t, 20> pow10_u64 = [] {
+    std::array<std::uint64_t, 20> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    return p;
+}();
+
+// Powers of ten up to 10^22 are exact doubles.
+constexpr std::array<double, 23> pow10_double = [] {
+    std::array<double, 23> p{};
+    p[0] = 1.0;
+    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10.0;
+    return p;
+}();
+
+constexpr std::array<u128, 23> pow10_u128 = [] {
+    std::array<u128, 23> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    return p;
+}();
+
+constexpr int fast_max_decimals = 19;
+constexpr int fast_max_integer_digits = 22;
+
+constexpr char digit_pairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes exactly n decimal digits of v (with leading zeros) ending just before end.
+void put_digits(char* end, std::uint64_t v, int n) {
+    while (n >= 2) {
+        std::memcpy(end - 2, digit_pairs + 2 * (v % 100), 2);
+        v /= 100;
+        end -= 2;
+        n -= 2;
+    }
+    if (n == 1) end[-1] = static_cast<char>('0' + v % 10);
+}
+
+// Digits of v > 0 (below 10^22).
+int digit_count(u128 v) {
+    int n = 1;
+    while (n < 23 && v >= pow10_u128[n]) ++n;
+    return n;
+}
+
+char* fill(char* out, char c, int n) {
+    if (n > 0) std::memset(out, c, static_cast<std::size_t>(n));
+    return out + (n > 0 ? n : 0);
+}
+
+char* put_right(char* out, const char* text, int len, int w) {
+    if (len > w) return fill(out, '*', w);
+    out = fill(out, ' ', w - len);
+    std::memcpy(out, text, static_cast<std::size_t>(len));
+    return out + len;
+}
+
+// Finite non-zero magnitude as m * 2^e.
+struct binary_value {
+    std::uint64_t m;
+    int e;
+};
+
+binary_value decompose(double v) {
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+    std::uint64_t frac = bits & ((std::uint64_t{1} << 52) - 1);
+    int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    if (biased == 0) return {frac, -1074};
+    return {frac | (std::uint64_t{1} << 52), biased - 1075};
+}
+
+// Integer columns available for the rounded value: w less sign, full stop and
+// decimals. Negative: nothing fits. Zero: only a zero integer part fits, and
+// its 0 is dropped.
+int integer_columns(bool negative, int w, int d) { return w - d - 1 - (negative ? 1 : 0); }
+
+// ---- fast path ------------------------------------------------------------
+
+struct fast_rounded {
+    u128 ip;            // integer part of the rounded value
+    std::uint64_t fp;   // its d decimals as an integer
+};
+
+// Rounds m * 2^e half-even to d <= 19 decimals. The caller guarantees
+// m * 2^e < 10^22, so the integer part fits comfortably.
+fast_rounded round_fast(binary_value b, int d) {
+    if (b.e >= 0) return {static_cast<u128>(b.m) << b.e, 0};
+    int s = -b.e;
+    u128 ip = 0;
+    std::uint64_t f = b.m;
+    if (s < 53) {
+        ip = b.m >> s;
+        f = b.m & ((std::uint64_t{1} << s) - 1);
+    }
+    // f * 10^d < 2^53 * 10^19 < 2^117: beyond a shift of 117 the decimals are
+    // below half a unit of the last place and round to zero.
+    if (s > 117 || f == 0) return {ip, 0};
+    u128 p = static_cast<u128>(f) * pow10_u64[d];
+    u128 q = p >> s;
+    u128 r = p & ((u128{1} << s) - 1);
+    u128 half = u128{1} << (s - 1);
+    // The last digit of the whole rounded value is q's last digit, or the
+    // integer part's when there are no decimals.
+    bool odd = d == 0 ? (ip & 1) != 0 : (q & 1) != 0;
+    if (r > half || (r == half && odd)) {
+        ++q;
+        if (q == pow10_u64[d]) {
+            q = 0;
+            ++ip;
+        }
+    }
+    return {ip, static_cast<std::uint64_t>(q)};
+}
+
+// ---- exact path -----------------------------------------------------------
+
+// Non-negative integer in base 10^9 limbs, least significant first. Large
+// enough for 2^53 * 5^1074 (767 digits) and 2^1024 (309 digits).
+struct big_decimal {
+    std::array<std::uint32_t, 90> limb{};
+    int used = 1;
+
+    explicit big_decimal(std::uint64_t v) {
+        limb[0] = static_cast<std::uint32_t>(v % 1000000000u);
+        v /= 1000000000u;
+        while (v != 0) {
+            limb[used++] = static_cast<std::uint32_t>(v % 1000000000u);
+            v /= 1000000000u;
+        }
+    }
+    void multiply(std::uint32_t k) {
+        std::uint64_t carry = 0;
+        for (int i = 0; i < used; ++i) {
+            std::uint64_t t = std::uint64_t{limb[i]} * k + carry;
+            limb[i] = static_cast<std::uint32_t>(t % 1000000000u);
+            carry = t / 1000000000u;
+        }
+        while (carry != 0) {
+            limb[used++] = static_cast<std::uint32_t>(carry % 1000000000u);
+            carry /= 1000000000u;
+        }
+    }
+    // Decimal digits, most significant first, without leading zeros; returns the count.
+    int digits(char* out) const {
+        char top[10];
+        int n = 0;
+        for (std::uint32_t t = limb[used - 1]; t != 0; t /= 10) top[n++] = static_cast<char>('0' + t % 10);
+        int len = 0;
+        while (n > 0) out[len++] = top[--n];
+        for (int i = used - 2; i >= 0; --i) {
+            put_digits(out + len + 9, limb[i], 9);
+            len += 9;
+        }
+        return len;
+    }
+};
+
+// The exact value rounded to d decimals, as digits: integer digits (none for
+// a zero integer part) followed by the decimals held, the rest being zeros.
+struct exact_rounded {
+    char buf[1400];
+    int start = 1;  // one spare place for a carry out of the top digit
+    int int_digits = 0;
+    int frac_digits = 0;  // decimals present in buf, at most d
+    const char* integer() const { return buf + start; }
+    const char* decimals() const { return buf + start + int_digits; }
+};
+
+void round_exact(binary_value b, int d, exact_rounded& x) {
+    char* digs = x.buf + 1;
+    if (b.m == 0) return;
+    while (b.e < 0 && (b.m & 1) == 0) {
+        b.m >>= 1;
+        ++b.e;
+    }
+    big_decimal n(b.m);
+    if (b.e >= 0) {
+        for (int e = b.e; e > 0; e -= 29) n.multiply(std::uint32_t{1} << (e < 29 ? e : 29));
+        x.int_digits = n.digits(digs);
+        return;
+    }
+    // m * 2^-q = m * 5^q / 10^q.
+    int q = -b.e;
+    for (int e = q; e > 0; e -= 13) {
+        std::uint32_t p = 1;
+        for (int i = 0; i < (e < 13 ? e : 13); ++i) p *= 5;
+        n.multiply(p);
+    }
+    char tmp[800];
+    int len = n.digits(tmp);
+    if (len > q) {
+        x.int_digits = len - q;
+        std::memcpy(digs, tmp, static_cast<std::size_t>(len));
+    } else {
+        std::memset(digs, '0', static_cast<std::size_t>(q - len));
+        std::memcpy(digs + (q - len), tmp, static_cast<std::size_t>(len));
+    }
+    x.frac_digits = q;
+    if (d >= q) return;
+
+    int cut = x.int_digits + d;
+    char next = digs[cut];
+    bool rest = false;
+    for (int i = cut + 1; i < x.int_digits + q && !rest; ++i) rest = digs[i] != '0';
+    bool odd = cut > 0 && ((digs[cut - 1] - '0') & 1) != 0;
+    x.frac_digits = d;
+    if (next > '5' || (next == '5' && (rest || odd))) {
+        int i = cut - 1;
+        while (i >= 0 && digs[i] == '9') digs[i--] = '0';
+        if (i >= 0) {
+            ++digs[i];
+        } else {  // carry out of the top digit: a new leading 1 of the integer part
+            x.buf[0] = '1';
+            x.start = 0;
+            ++x.int_digits;
+        }
+    }
+}
+
+// ---- shared decision ------------------------------------------------------
+
+enum class outcome { asterisks, nan, infinity, digits_fast, digits_exact };
+
+struct decision {
+    outcome kind = outcome::asterisks;
+    bool negative = false;
+    int avail = 0;
+    fast_rounded fast{};
+};
+
+// Everything up to the text: what is written and whether it fits. The exact
+// path fills x only when it is taken.
+decision decide(double v, int w, int d, exact_rounded* x) {
+    decision r;
+    if (v != v) {
+        r.kind = w >= 3 ? outcome::nan : outcome::asterisks;
+        return r;
+    }
+    r.negative = v < 0.0;  // false for -0.0 and, under DAZ, for subnormals
+    if (std::isinf(v)) {
+        r.kind = w >= (r.negative ? 4 : 3) ? outcome::infinity : outcome::asterisks;
+        return r;
+    }
+    r.avail = integer_columns(r.negative, w, d);
+    if (r.avail < 0) return r;
+    int cap = r.avail;  // the rounded integer part must stay below 10^cap
+    double magnitude = std::fabs(v);
+    // Too large before rounding: asterisks without any digits.
+    if (cap <= fast_max_integer_digits && magnitude >= pow10_double[cap]) return r;
+    binary_value b{0, 0};
+    if (v != 0.0) b = decompose(magnitude);
+    if (d <= fast_max_decimals && cap <= fast_max_integer_digits) {
+        r.fast = round_fast(b, d);
+        if (r.fast.ip >= pow10_u128[cap]) return r;  // rounded up to the bound
+        r.kind = outcome::digits_fast;
+        return r;
+    }
+    exact_rounded local;
+    exact_rounded& e = x != nullptr ? *x : local;
+    round_exact(b, d, e);
+    if (e.int_digits > cap) return r;
+    r.kind = outcome::digits_exact;
+    return r;
+}
+
+}  // namespace
+
+char* put_fixed(char* out, double v, int w, int d) {
+    if (w <= 0) return out;
+    if (d < 0) d = 0;
+    exact_rounded x;
+    decision r = decide(v, w, d, &x);
+    switch (r.kind) {
+        case outcome::asterisks: return fill(out, '*', w);
+        case outcome::nan: return put_right(out, "NaN", 3, w);
+        case outcome::infinity:
+            if (r.negative) return w >= 9 ? put_right(out, "-Infinity", 9, w) : put_right(out, "-Inf", 4, w);
+            return w >= 8 ? put_right(out, "Infinity", 8, w) : put_right(out, "Inf", 3, w);
+        case outcome::digits_fast: {
+            int k = r.fast.ip != 0 ? digit_count(r.fast.ip) : (r.avail >= 1 ? 1 : 0);
+            int len = (r.negative ? 1 : 0) + k + 1 + d;
+            char* p = fill(out, ' ', w - len);
+            if (r.negative) *p++ = '-';
+            if (r.fast.ip >> 64 != 0) {
+                put_digits(p + k - 19, static_cast<std::uint64_t>(r.fast.ip / pow10_u64[19]), k - 19);
+                put_digits(p + k, static_cast<std::uint64_t>(r.fast.ip % pow10_u64[19]), 19);
+            } else {
+                put_digits(p + k, static_cast<std::uint64_t>(r.fast.ip), k);
+            }
+            p += k;
+            *p++ = '.';
+            put_digits(p + d, r.fast.fp, d);
+            return p + d;
+        }
+        case outcome::digits_exact: {
+            int k = x.int_digits != 0 ? x.int_digits : (r.avail >= 1 ? 1 : 0);
+            int len = (r.negative ? 1 : 0) + k + 1 + d;
+            char* p = fill(out, ' ', w - len);
+            if (r.negative) *p++ = '-';
+            if (x.int_digits != 0) {
+                std::memcpy(p, x.integer(), static_cast<std::size_t>(k));
+            } else if (k == 1) {
+                *p = '0';
+            }
+            p += k;
+            *p++ = '.';
+            std::memcpy(p, x.decimals(), static_cast<std::size_t>(x.frac_digits));
+            return fill(p + x.frac_digits, '0', d - x.frac_digits);
+        }
+    }
+    return out;
+}
+
+bool fits_fixed(double v, int w, int d) {
+    if (w <= 0) return false;
+    if (d < 0) d = 0;
+    return decide(v, w, d, nullptr).kind != outcome::asterisks;
+}
+
+}  // namespace textio

@@ -1,17 +1,19 @@
-// Grid hashing for the overlap test. Each coordinate falls into the cell
+// Grid cells for the overlap test. Each coordinate falls into the cell
 // floor(x / tolerance), computed exactly, so two atoms that overlap lie in the
 // same or neighbouring cells on every axis: the computed |x - y| < t implies the
 // exact difference is below t (t is a double and rounding is monotone), hence
-// the exact quotients differ by less than one. Each atom looks at its 27
-// neighbouring cells, atoms in index order, so the first atom with a partner is
-// the first I of an all-pairs loop.
+// the exact quotients differ by less than one. A sweep over the atoms sorted by
+// cell looks at the 27 cells around each; the first atom (by number) with a
+// partner among them is the first I of an all-pairs loop. Atoms numbered above
+// the best found so far are passed over, so a crowd of copies costs no more
+// than one scan of its neighbourhood.
 #include "mod_poscar/overlap.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 namespace mod_poscar {
@@ -22,8 +24,8 @@ __extension__ typedef unsigned __int128 u128;
 
 // From 2^44 on, doubles are more than the tolerance apart (the spacing is 2^-9
 // below 2^44 already), so an overlap there means equal values and any key that
-// separates different values serves: the bit pattern, which lies far outside
-// the range of the quotient keys (below 2^54).
+// separates different values serves: the bit pattern of |x| with the sign of x,
+// far outside the range of the quotient keys (below 2^55 in magnitude).
 constexpr double far = 0x1p44;
 
 struct parts {
@@ -54,7 +56,7 @@ std::int64_t exact_floor(double x) {
 std::int64_t cell_of(double x) {
     const double a = std::fabs(x);
     if (a < DBL_MIN) return 0;  // a subnormal counts as zero, as in the subtraction
-    if (a >= far) return std::bit_cast<std::int64_t>(x);
+    if (a >= far) return x > 0 ? std::bit_cast<std::int64_t>(x) : -std::bit_cast<std::int64_t>(a);
     // Fast path: the rounded quotient is within 2^-13 of the exact one here, so
     // a fraction clear of both ends gives the exact floor.
     const double q = x / overlap_tolerance;
@@ -64,101 +66,78 @@ std::int64_t cell_of(double x) {
     return exact_floor(x);
 }
 
-std::uint64_t hash_cell(const std::int64_t* k) {
-    std::uint64_t h = static_cast<std::uint64_t>(k[0]) * 0x9E3779B97F4A7C15u ^
-                      static_cast<std::uint64_t>(k[1]) * 0xC2B2AE3D27D4EB4Fu ^
-                      static_cast<std::uint64_t>(k[2]) * 0x165667B19E3779F9u;
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9u;
-    h ^= h >> 32;
-    return h;
-}
-
-template <class Index>
-struct grid {
-    static constexpr Index none = std::numeric_limits<Index>::max();
-    static constexpr Index skipped = none - 1;  // an atom with a coordinate that is not finite
-
-    std::vector<std::int64_t> keys;  // 3 per atom
-    std::vector<Index> next;         // next atom of the same cell, ascending
-    std::vector<Index> heads;        // open addressing: the smallest atom of a cell
-    std::uint64_t mask = 0;
-
-    bool same(Index atom, const std::int64_t* k) const {
-        const std::int64_t* a = &keys[3 * static_cast<std::size_t>(atom)];
-        return a[0] == k[0] && a[1] == k[1] && a[2] == k[2];
+// A cell: three keys, compared in order x, y, z.
+struct cell {
+    std::int64_t k[3];
+    bool operator<(const cell& o) const {
+        if (k[0] != o.k[0]) return k[0] < o.k[0];
+        if (k[1] != o.k[1]) return k[1] < o.k[1];
+        return k[2] < o.k[2];
     }
-    std::uint64_t slot(const std::int64_t* k) const {
-        std::uint64_t h = hash_cell(k) & mask;
-        while (heads[h] != none && !same(heads[h], k)) h = (h + 1) & mask;
-        return h;
-    }
-
-    void build(std::span<const double> posca, std::size_t n) {
-        keys.resize(3 * n);
-        next.assign(n, skipped);
-        std::size_t filled = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double* p = &posca[3 * i];
-            if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
-            for (int a = 0; a < 3; ++a) keys[3 * i + a] = cell_of(p[a]);
-            next[i] = none;
-            ++filled;
-        }
-        const std::size_t cap = std::bit_ceil(2 * filled + 16);
-        heads.assign(cap, none);
-        mask = cap - 1;
-        for (std::size_t i = n; i-- > 0;) {  // pushed in front: lists come out ascending
-            if (next[i] == skipped) continue;
-            const std::uint64_t h = slot(&keys[3 * i]);
-            next[i] = heads[h];
-            heads[h] = static_cast<Index>(i);
-        }
-    }
-
-    // The smallest partner j > i of atom i, or none.
-    Index partner(std::span<const double> posca, std::size_t i, bool first_found) const {
-        const std::int64_t* k = &keys[3 * i];
-        const double* p = &posca[3 * i];
-        Index best = none;
-        for (std::int64_t dx = -1; dx <= 1; ++dx)
-            for (std::int64_t dy = -1; dy <= 1; ++dy)
-                for (std::int64_t dz = -1; dz <= 1; ++dz) {
-                    const std::int64_t c[3] = {k[0] + dx, k[1] + dy, k[2] + dz};
-                    for (Index j = heads[slot(c)]; j != none && j < best; j = next[j]) {
-                        if (j <= i || !atoms_overlap(p, &posca[3 * static_cast<std::size_t>(j)])) continue;
-                        if (first_found) return j;
-                        best = j;  // lists are ascending: the first partner in a cell is its smallest
-                        break;
-                    }
-                }
-        return best;
-    }
-
-    bool first(std::span<const double> posca, std::size_t n, std::size_t& i_out, std::size_t& j_out) const {
-        for (std::size_t i = 0; i < n; ++i) {
-            if (next[i] == skipped || partner(posca, i, true) == none) continue;
-            i_out = i;
-            j_out = partner(posca, i, false);
-            return true;
-        }
-        return false;
-    }
+    cell moved(int dx, int dy, int dz) const { return {{k[0] + dx, k[1] + dy, k[2] + dz}}; }
 };
 
-template <class Index>
-bool search(std::span<const double> posca, std::size_t n, std::size_t& i, std::size_t& j) {
-    grid<Index> g;
-    g.build(posca, n);
-    return g.first(posca, n, i, j);
+// An atom in the sweep: its cell and its number.
+struct entry {
+    cell c;
+    std::size_t i;
+    bool operator<(const entry& o) const { return c < o.c || (!(o.c < c) && i < o.i); }
+};
+
+// The smallest atom with a partner of higher number among its cell's
+// neighbours, or n.
+std::size_t sweep(std::span<const double> posca, std::size_t n, std::vector<entry>& atoms) {
+    // Cells in order, atoms of a cell by number: the cells next to a cell on
+    // two axes, (x + dx, y + dy, z - 1 .. z + 1), form one run of entries, and
+    // where it starts only moves forward as the sweep goes on.
+    std::sort(atoms.begin(), atoms.end());
+    const std::size_t m = atoms.size();
+    std::size_t from[9] = {};
+    std::size_t best = n;
+    for (const auto& e : atoms) {
+        if (e.i >= best) continue;  // cannot come first; its runs are caught up later
+        const double* p = &posca[3 * e.i];
+        bool found = false;
+        for (int d = 0; d < 9 && !found; ++d) {
+            const cell lo = e.c.moved(d / 3 - 1, d % 3 - 1, -1), hi = e.c.moved(d / 3 - 1, d % 3 - 1, 1);
+            std::size_t& b = from[d];
+            while (b < m && atoms[b].c < lo) ++b;
+            for (std::size_t c = b; c < m && !(hi < atoms[c].c); ++c) {
+                const std::size_t j = atoms[c].i;
+                if (j > e.i && atoms_overlap(p, &posca[3 * j])) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (found) best = e.i;
+    }
+    return best;
+}
+
+// The smallest partner j > i of atom i, by a plain pass over the atoms.
+std::size_t smallest_partner(std::span<const double> posca, std::size_t n, std::size_t i) {
+    for (std::size_t j = i + 1; j < n; ++j)
+        if (atoms_overlap(&posca[3 * i], &posca[3 * j])) return j;
+    return n;
 }
 
 }  // namespace
 
-bool first_overlap(std::span<const double> posca, std::size_t n, std::size_t& i, std::size_t& j) {
+bool first_overlap(std::span<const double> posca, std::size_t n, std::size_t& i_out, std::size_t& j_out) {
     if (n < 2) return false;
-    if (n < std::numeric_limits<std::uint32_t>::max() - 1) return search<std::uint32_t>(posca, n, i, j);
-    return search<std::uint64_t>(posca, n, i, j);
+    std::vector<entry> atoms;
+    atoms.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double* p = &posca[3 * i];
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
+        atoms.push_back({{{cell_of(p[0]), cell_of(p[1]), cell_of(p[2])}}, i});
+    }
+    const std::size_t best = sweep(posca, n, atoms);
+    if (best == n) return false;
+    i_out = best;
+    j_out = smallest_partner(posca, n, best);
+    return true;
 }
 
 }  // namespace mod_poscar

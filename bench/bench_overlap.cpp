@@ -1,0 +1,62 @@
+// The overlap test at scale: a million atoms as a real cell has them (random
+// sites about an angstrom apart), on a grid exactly at multiples of the
+// tolerance (every coordinate on a cell edge), all on one plane, and all on one
+// spot (found at once).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "mod_poscar/overlap.hpp"
+#include "velkorin/fpmode.hpp"
+
+namespace {
+
+constexpr double tol = mod_poscar::overlap_tolerance;
+
+std::vector<double> crystal(std::size_t n) {  // jittered simple cubic, 1.1 angstrom
+    std::mt19937_64 g(3);
+    std::uniform_real_distribution<double> jitter(-0.2, 0.2);
+    const std::size_t side = 100;
+    std::vector<double> p(3 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t c[3] = {i % side, i / side % side, i / side / side};
+        for (int k = 0; k < 3; ++k) p[3 * i + k] = static_cast<double>(c[k]) * 1.1 + jitter(g);
+    }
+    return p;
+}
+
+std::vector<double> tolerance_grid(std::size_t n, bool plane) {
+    const std::size_t side = plane ? 1000 : 100;
+    std::vector<double> p(3 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        p[3 * i] = static_cast<double>(i % side) * 2 * tol;
+        p[3 * i + 1] = static_cast<double>(i / side % side) * 2 * tol;
+        p[3 * i + 2] = plane ? 0.5 : static_cast<double>(i / side / side) * 2 * tol;
+    }
+    return p;
+}
+
+void run(benchmark::State& state, const std::vector<double>& p) {
+    velkorin::set_floating_point_mode();
+    std::size_t i = 0, j = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(mod_poscar::first_overlap(p, p.size() / 3, i, j));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * (p.size() / 3)));
+}
+
+constexpr std::size_t million = 1'000'000;
+
+void BM_overlap_crystal(benchmark::State& state) { run(state, crystal(million)); }
+void BM_overlap_tolerance_grid(benchmark::State& state) { run(state, tolerance_grid(million, false)); }
+void BM_overlap_one_plane(benchmark::State& state) { run(state, tolerance_grid(million, true)); }
+void BM_overlap_one_spot(benchmark::State& state) { run(state, std::vector<double>(3 * million, 0.5)); }
+
+BENCHMARK(BM_overlap_crystal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_overlap_tolerance_grid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_overlap_one_plane)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_overlap_one_spot)->Unit(benchmark::kMillisecond);
+
+}  // namespace

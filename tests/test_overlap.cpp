@@ -1,0 +1,159 @@
+// The grid overlap test against a plain all-pairs loop: same verdict, same
+// first pair, on random and adversarial placements.
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mod_poscar/overlap.hpp"
+
+using mod_poscar::first_overlap;
+
+namespace {
+
+constexpr double tol = 0.0010000000474974513;
+
+struct verdict {
+    bool found = false;
+    std::size_t i = 0, j = 0;
+    bool operator==(const verdict&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& o, const verdict& v) {
+    return v.found ? o << "(" << v.i << ", " << v.j << ")" : o << "none";
+}
+
+verdict all_pairs(const std::vector<double>& p) {
+    const std::size_t n = p.size() / 3;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j) {
+            bool close = true;
+            for (int k = 0; k < 3; ++k) close = close && std::fabs(p[3 * i + k] - p[3 * j + k]) < tol;
+            if (close) return {true, i, j};
+        }
+    return {};
+}
+
+verdict grid(const std::vector<double>& p) {
+    verdict v;
+    v.found = first_overlap(p, p.size() / 3, v.i, v.j);
+    return v;
+}
+
+// Atoms made by a generator from an index and a random source.
+using placement = std::function<void(std::mt19937_64&, std::size_t, double*)>;
+
+void expect_same(const std::string& name, const placement& place, std::size_t n, int trials) {
+    for (int t = 0; t < trials; ++t) {
+        std::mt19937_64 gen(1000 * static_cast<unsigned>(t) + n);
+        std::vector<double> p(3 * n);
+        for (std::size_t i = 0; i < n; ++i) place(gen, i, &p[3 * i]);
+        ASSERT_EQ(grid(p), all_pairs(p)) << name << " trial " << t;
+    }
+}
+
+double uniform(std::mt19937_64& g, double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(g); }
+long pick(std::mt19937_64& g, long lo, long hi) { return std::uniform_int_distribution<long>(lo, hi)(g); }
+
+TEST(Overlap, AgreesWithAllPairsOnRandomClouds) {
+    // From sparse (rarely an overlap) to dense (many); boxes straddling zero.
+    for (double box : {0.3, 0.08, 0.03}) {
+        expect_same("cloud " + std::to_string(box), [box](auto& g, std::size_t, double* a) {
+            for (int k = 0; k < 3; ++k) a[k] = uniform(g, -box / 2, box);
+        }, 1500, 20);
+    }
+}
+
+TEST(Overlap, AgreesWithAllPairsOnPlanesLinesAndTolerantSpacing) {
+    const double below = std::nextafter(tol, 0.0);
+    struct shape {
+        const char* name;
+        placement place;
+    } shapes[] = {
+        {"one plane", [](auto& g, std::size_t, double* a) {
+             a[0] = pick(g, 0, 40) * tol; a[1] = pick(g, 0, 40) * tol; a[2] = 1.25; }},
+        {"one line", [](auto& g, std::size_t, double* a) {
+             a[0] = pick(g, -500, 1500) * tol * 0.999; a[1] = -3.5; a[2] = 0.0; }},
+        {"lattice at the tolerance", [](auto& g, std::size_t, double* a) {
+             for (int k = 0; k < 3; ++k) a[k] = 7.0 + pick(g, 0, 12) * tol; }},
+        {"lattice just below the tolerance", [below](auto& g, std::size_t, double* a) {
+             for (int k = 0; k < 3; ++k) a[k] = pick(g, -6, 6) * below; }},
+        {"steps of exactly the tolerance from a far origin", [](auto& g, std::size_t, double* a) {
+             // x + k t rounds; the differences land just below, at or above t
+             for (int k = 0; k < 3; ++k) a[k] = 12345.678 + static_cast<double>(pick(g, 0, 11)) * tol; }},
+        {"duplicates", [](auto& g, std::size_t, double* a) {
+             const long c = pick(g, 0, 2000);
+             a[0] = c * 0.01; a[1] = 0.5; a[2] = -c * 0.003; }},
+        {"cell edges", [](auto& g, std::size_t, double* a) {
+             // multiples of t a few ulps either side: the boundaries of the grid
+             for (int k = 0; k < 3; ++k) {
+                 double x = static_cast<double>(pick(g, -3, 3) + 1000000000L * pick(g, 0, 2)) * tol;
+                 for (long u = pick(g, -3, 3); u != 0; u += u > 0 ? -1 : 1) x = std::nextafter(x, u > 0 ? INFINITY : -INFINITY);
+                 a[k] = x;
+             } }},
+        {"near zero and subnormal", [below](auto& g, std::size_t, double* a) {
+             const double choices[] = {0.0, -0.0, DBL_MIN, -DBL_MIN, DBL_TRUE_MIN * 3, -DBL_TRUE_MIN * 3, tol, -tol,
+                                       below, -below, 2 * tol, -2 * tol};
+             for (int k = 0; k < 3; ++k) a[k] = choices[pick(g, 0, 11)]; }},
+    };
+    for (const auto& s : shapes) expect_same(s.name, s.place, 1200, 15);
+}
+
+TEST(Overlap, HugeAndNonFiniteCoordinates) {
+    const double big = 0x1p43, edge = 0x1p44;
+    const double choices[] = {
+        big, std::nextafter(big, 0.0), std::nextafter(std::nextafter(big, 0.0), 0.0), std::nextafter(big, INFINITY),
+        edge, std::nextafter(edge, 0.0), std::nextafter(edge, INFINITY), -edge, std::nextafter(-edge, 0.0),
+        1e300, -1e300, DBL_MAX, -DBL_MAX, 9e15, 9e15 + 2, INFINITY, -INFINITY, NAN, 1.0, 1.0005,
+    };
+    constexpr std::size_t count = sizeof choices / sizeof choices[0];
+    expect_same("huge", [&](auto& g, std::size_t, double* a) {
+        for (int k = 0; k < 3; ++k) a[k] = choices[pick(g, 0, count - 1)];
+    }, 400, 40);
+    // A NaN or infinite coordinate never overlaps, not even its own copy.
+    for (double bad : {NAN, INFINITY, -INFINITY}) {
+        std::vector<double> p{bad, 0, 0, bad, 0, 0, 0, 0, bad, 0, 0, bad};
+        EXPECT_EQ(grid(p), verdict{}) << bad;
+    }
+    // Two atoms one spacing apart just below 2^43 (2^-10 < t) overlap.
+    std::vector<double> p{big, 1, 1, std::nextafter(big, 0.0), 1, 1};
+    EXPECT_EQ(grid(p), (verdict{true, 0, 1}));
+}
+
+TEST(Overlap, FirstPairIsTheSmallestAtomWithAPartnerThenItsSmallestPartner) {
+    // 4 overlaps 9 and 6; 2 overlaps only 8; so (2, 8) comes first, not (4, 6).
+    std::vector<double> p(3 * 10);
+    for (std::size_t i = 0; i < 10; ++i) p[3 * i] = static_cast<double>(i);
+    p[3 * 9] = p[3 * 4];
+    p[3 * 6] = p[3 * 4] + 0.0009;
+    p[3 * 8] = p[3 * 2] - 0.0009;
+    EXPECT_EQ(grid(p), (verdict{true, 2, 8}));
+    EXPECT_EQ(all_pairs(p), (verdict{true, 2, 8}));
+    std::vector<double> one{0, 0, 0};
+    EXPECT_EQ(grid(one), verdict{});
+    EXPECT_EQ(grid({}), verdict{});
+}
+
+TEST(Overlap, MillionAtomsWithOneCopyAtTheEnd) {
+    // A cubic grid at twice the tolerance (no pair close) and a copy of atom
+    // 777 as the last atom; and then all atoms on one spot.
+    const std::size_t side = 100, n = side * side * side + 1;
+    std::vector<double> p(3 * n);
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        p[3 * i] = static_cast<double>(i % side) * 2 * tol;
+        p[3 * i + 1] = static_cast<double>(i / side % side) * 2 * tol;
+        p[3 * i + 2] = static_cast<double>(i / side / side) * 2 * tol;
+    }
+    verdict none = grid(std::vector<double>(p.begin(), p.end() - 3));
+    EXPECT_EQ(none, verdict{});
+    for (int k = 0; k < 3; ++k) p[3 * (n - 1) + k] = p[3 * 777 + k];
+    EXPECT_EQ(grid(p), (verdict{true, 777, n - 1}));
+    std::fill(p.begin(), p.end(), 0.25);
+    EXPECT_EQ(grid(p), (verdict{true, 0, 1}));
+}
+
+}  // namespace

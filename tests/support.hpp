@@ -22,6 +22,8 @@ struct run_result {
     int status = -1;  // exit status, or 128 + signal
     std::string out;
     std::string err;
+    long peak_kib = 0;         // peak resident set size of the child
+    double cpu_seconds = 0.0;  // user + system time of the child
 };
 
 // Runs the velkorin binary in dir; prefix is a command that wraps it (for example

@@ -1,0 +1,379 @@
+// libFuzzer target: the whole conversion in-process on arbitrary POSCAR bytes.
+//
+// Each input is written as POSCAR into a private directory beside a STRU of known
+// old content, velkorin::convert() runs with the handling of velkorin/main.cpp,
+// and the outcome must be one of the documented kinds:
+//   - success: STRU holds exactly the records the state calls for, every number
+//     within half a unit of its 16th decimal of the value it stands for, and no
+//     two atoms overlap;
+//   - refusal: status 2-6 with its exact line, the condition it names holds, and
+//     STRU keeps its old content;
+//   - read failure: 24, 59 or 64 for POSCAR (unit 2, its full path) or for an
+//     in-memory line (unit -5), 41 without unit, and STRU keeps its old content.
+// Anything else (a crash, a sanitizer report, a silent stop, a write failure, a
+// memory blow-up caught by -rss_limit_mb/-malloc_limit_mb) aborts with a message.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mod_poscar/num_elements.hpp"
+#include "mod_poscar/state.hpp"
+#include "textio/connections.hpp"
+#include "textio/io_failure.hpp"
+#include "textio/messages.hpp"
+#include "textio/stops.hpp"
+#include "velkorin/fpmode.hpp"
+#include "velkorin/run.hpp"
+
+namespace {
+
+namespace mp = mod_poscar;
+
+constexpr std::string_view old_stru = "STRU of an earlier run\n";
+constexpr double bohr = 0.529177249;
+
+std::string work_dir;  // private directory of this process, the working directory
+bool trace = false;    // VELKORIN_FUZZ_TRACE set: one line per input on the outcome
+
+[[noreturn]] void fault(const std::string& what) {
+    std::fprintf(stderr, "\n*** velkorin fuzz: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+void put_file(const char* name, const void* data, std::size_t size) {
+    int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) fault(std::string("cannot create ") + name);
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t k = ::write(fd, p, size);
+        if (k <= 0) fault(std::string("cannot write ") + name);
+        p += k;
+        size -= static_cast<std::size_t>(k);
+    }
+    ::close(fd);
+}
+
+std::string get_file(const char* name) {
+    std::string s;
+    int fd = ::open(name, O_RDONLY);
+    if (fd < 0) return "<absent>";
+    char buf[65536];
+    ssize_t k;
+    while ((k = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(k));
+    ::close(fd);
+    return s;
+}
+
+// Every state variable back to its value at program start.
+void reset_state() {
+    mp::alatt = 0.0;
+    mp::acell = {};
+    mp::latt = {};
+    mp::bcell = {};
+    mp::relatt = {};
+    mp::ntype = 0;
+    mp::nions = 0;
+    mp::vasp4 = mp::flag_false;
+    mp::l_select_dyn = mp::flag_false;
+    mp::cartesian = mp::flag_false;
+    mp::nitype.clear();
+    mp::ele_name.clear();
+    mp::itype.clear();
+    mp::pos.clear();
+    mp::posca.clear();
+    mp::dynmics.clear();
+    mp::LAST_INT = mp::flag_false;
+}
+
+bool overlap(std::size_t i, std::size_t j) {
+    for (int k = 0; k < 3; ++k) {
+        double d = std::fabs(mp::posca[3 * i + k] - mp::posca[3 * j + k]);
+        if (!(d < 0.0010000000474974513)) return false;
+    }
+    return true;
+}
+
+// Plain all-pairs search, the reference for the reader's overlap test (inputs are
+// small: -max_len keeps the atoms to a few thousand).
+bool first_pair(std::size_t& fi, std::size_t& fj) {
+    std::size_t n = mp::posca.size() / 3;
+    if (n > 20000) fault("more atoms than the input size allows");
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            if (overlap(i, j)) {
+                fi = i;
+                fj = j;
+                return true;
+            }
+    return false;
+}
+
+// Written without asterisks in 25 columns with 16 decimals.
+bool fits(double v) { return std::isnan(v) || std::isinf(v) || v == 0.0 || (v > -1e7 && v < 1e8); }
+
+// Negative and not zero by the exact value (the comparison v < 0 would take a
+// negative subnormal for zero under denormals-are-zero).
+bool negative(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits >> 63) != 0 && (bits << 1) != 0;
+}
+
+std::string quote(std::string_view s) {
+    std::string q = "\"";
+    for (unsigned char c : s) {
+        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+            q += static_cast<char>(c);
+        } else {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\x%02x", c);
+            q += b;
+        }
+    }
+    return q + "\"";
+}
+
+// Checks one 25-column field against the value it stands for.
+void check_field(std::string_view f, double v, const char* what) {
+    if (f.size() != 25) fault(std::string(what) + ": field of " + std::to_string(f.size()) + " columns");
+    std::size_t b = f.find_first_not_of(' ');
+    std::string_view t = b == std::string_view::npos ? std::string_view{} : f.substr(b);
+    if (std::isnan(v)) {
+        if (t != "NaN") fault(std::string(what) + ": NaN written as " + quote(f));
+        return;
+    }
+    if (std::isinf(v)) {
+        if (t != (v > 0 ? "Infinity" : "-Infinity")) fault(std::string(what) + ": infinity written as " + quote(f));
+        return;
+    }
+    // [-]digits.16 digits, a minus sign exactly for negative values.
+    bool minus = !t.empty() && t[0] == '-';
+    std::string_view u = minus ? t.substr(1) : t;
+    std::size_t dot = u.find('.');
+    bool shape = dot != std::string_view::npos && dot >= 1 && u.size() - dot - 1 == 16 &&
+                 (dot == 1 || u[0] != '0');
+    for (std::size_t i = 0; shape && i < u.size(); ++i)
+        if (i != dot && (u[i] < '0' || u[i] > '9')) shape = false;
+    if (!shape) fault(std::string(what) + ": malformed field " + quote(f));
+    if (minus != negative(v)) fault(std::string(what) + ": sign of " + quote(f));
+    double back = std::strtod(std::string(t).c_str(), nullptr);
+    double ulp = std::nextafter(std::fabs(back), std::numeric_limits<double>::infinity()) - std::fabs(back);
+    if (!(std::fabs(back - v) <= 0.5e-16 * (1 + 1e-9) + ulp)) {
+        char b[64];
+        std::snprintf(b, sizeof b, "%.17g", v);
+        fault(std::string(what) + ": " + quote(f) + " does not stand for " + b);
+    }
+}
+
+std::string label(std::size_t s) { return std::string(mp::ele_name[s].data(), 2); }
+
+// STRU after a successful run, record by record against the state.
+void check_stru(const std::string& stru) {
+    std::vector<std::string_view> rec;
+    std::string_view rest = stru;
+    if (!rest.empty() && rest.back() != '\n') fault("STRU does not end with a line feed");
+    while (!rest.empty()) {
+        std::size_t nl = rest.find('\n');
+        rec.push_back(rest.substr(0, nl));
+        rest.remove_prefix(nl + 1);
+    }
+    std::size_t r = 0;
+    auto next = [&](const char* what) -> std::string_view {
+        if (r >= rec.size()) fault(std::string("STRU ends before ") + what);
+        return rec[r++];
+    };
+    auto expect = [&](std::string_view want, const char* what) {
+        std::string_view got = next(what);
+        if (got != want) fault(std::string(what) + ": " + quote(got) + " instead of " + quote(want));
+    };
+    if (mp::ntype < 0) fault("negative ntype after success");
+    std::size_t ntype = static_cast<std::size_t>(mp::ntype);
+    if (mp::nitype.size() < ntype || mp::ele_name.size() < ntype) fault("species tables shorter than ntype");
+
+    expect("#STRU Generated by velkorin.", "header");
+    expect("ATOMIC_SPECIES", "species keyword");
+    for (std::size_t s = 0; s < ntype; ++s) expect(label(s) + "  1.00  ./", "species record");
+    expect(" ", "separator");
+    expect("NUMERICAL_ORBITAL", "orbital keyword");
+    expect(" ", "separator");
+    expect("LATTICE_CONSTANT", "lattice constant keyword");
+    std::string_view lc = next("lattice constant");
+    if (lc.size() != 47 || lc.substr(25) != "    # Angstrom to Bohr") fault("lattice constant record " + quote(lc));
+    check_field(lc.substr(0, 25), mp::alatt / bohr, "lattice constant");
+    expect(" ", "separator");
+    expect("LATTICE_VECTORS", "lattice vectors keyword");
+    for (int j = 1; j <= 3; ++j) {
+        std::string_view v = next("lattice vector");
+        if (v.size() != 75) fault("lattice vector record " + quote(v));
+        for (int i = 1; i <= 3; ++i)
+            check_field(v.substr(25 * (i - 1), 25), mp::acell[mp::idx(i, j)], "lattice vector");
+    }
+    expect(" ", "separator");
+    expect("ATOMIC_POSITIONS", "positions keyword");
+    bool cart = mp::cartesian == mp::flag_true;
+    expect(cart ? "Cartesian" : "Direct", "coordinate mode");
+    expect(" ", "separator");
+
+    const std::vector<double>& table = cart ? mp::posca : mp::pos;
+    std::size_t atom = 0;
+    for (std::size_t s = 0; s < ntype; ++s) {
+        expect(label(s) + " #label", "species label");
+        expect("0 #magnetism", "magnetism");
+        expect(std::to_string(mp::nitype[s]) + " #number of atoms", "atom count");
+        for (std::int32_t k = 0; k < mp::nitype[s]; ++k, ++atom) {
+            if (3 * atom + 2 >= table.size()) fault("more atom records than positions");
+            std::string_view a = next("atom record");
+            if (a.size() != 87) fault("atom record " + quote(a));
+            for (int i = 0; i < 3; ++i) check_field(a.substr(25 * i, 25), table[3 * atom + i], "position");
+            std::string suffix = "  m  1  1  1";
+            if (mp::l_select_dyn == mp::flag_true) {
+                if (3 * atom + 2 >= mp::dynmics.size()) fault("flags missing for an atom");
+                for (int i = 0; i < 3; ++i) suffix[5 + 3 * i] = mp::dynmics[3 * atom + i] != 0 ? '1' : '0';
+            }
+            if (a.substr(75) != suffix) fault("move flags " + quote(a.substr(75)) + " instead of " + quote(suffix));
+        }
+    }
+    if (r != rec.size()) fault("records after the last atom: " + quote(rec[r]));
+    if (static_cast<std::int64_t>(atom) != mp::nions) fault("atom records do not add up to nions");
+}
+
+void check_refusal(const textio::refusal& f) {
+    namespace m = textio::messages;
+    std::string want;
+    switch (f.status) {
+        case 2: {
+            want = std::string(m::bad_lattice);
+            // Volume of the scaled lattice, by the cofactor rule.
+            const auto& a = mp::latt;
+            double c1x = a[4] * a[8] - a[5] * a[7], c1y = a[5] * a[6] - a[3] * a[8], c1z = a[3] * a[7] - a[4] * a[6];
+            double v = std::fabs((a[0] * c1x + a[1] * c1y) + a[2] * c1z);
+            if (v > 0 && v < std::numeric_limits<double>::infinity()) fault("lattice refused with a finite positive volume");
+            break;
+        }
+        case 3: {
+            std::size_t i = 0, j = 0;
+            if (!first_pair(i, j)) fault("overlap refused, but no two atoms overlap");
+            want = std::string(m::overlap_prefix) + std::to_string(i + 1) + std::string(m::overlap_middle) +
+                   std::to_string(j + 1) + std::string(m::overlap_suffix);
+            break;
+        }
+        case 4: {
+            std::size_t s = 0;
+            while (s < mp::nitype.size() && mp::nitype[s] >= 0) ++s;
+            if (s == mp::nitype.size()) fault("negative count refused, but no count is negative");
+            want = std::string(m::negative_count_prefix) + std::to_string(s + 1) + std::string(m::negative_count_suffix);
+            break;
+        }
+        case 5: {
+            bool all_fit = fits(mp::alatt / bohr);
+            for (double v : mp::acell) all_fit = all_fit && fits(v);
+            for (double v : mp::cartesian == mp::flag_true ? mp::posca : mp::pos) all_fit = all_fit && fits(v);
+            if (all_fit) fault("field overflow refused, but every value fits");
+            want = std::string(m::field_overflow);
+            break;
+        }
+        case 6:
+            for (std::int32_t c : mp::nitype)
+                if (c != 0) fault("no atoms refused with a non-zero count");
+            want = std::string(m::no_atoms);
+            break;
+        default: fault("refusal with status " + std::to_string(f.status));
+    }
+    if (f.line != want) fault("refusal " + std::to_string(f.status) + ": " + quote(f.line) + " instead of " + quote(want));
+}
+
+void check_failure(const textio::io_failure& f) {
+    if (f.number == textio::out_of_memory) {
+        if (f.unit != 0 || !f.file.empty()) fault("41 with a unit or file");
+        return;
+    }
+    if (f.number != textio::end_of_file && f.number != textio::syntax_error && f.number != textio::conversion_error)
+        fault("failure " + std::to_string(f.number) + " on unit " + std::to_string(f.unit) + " " + f.file +
+              " (system error " + std::to_string(f.system_error) + ")");
+    if (f.system_error != 0) fault("read failure carrying a system error");
+    bool file_unit = f.unit == textio::unit_poscar && f.file == work_dir + "/POSCAR";
+    bool line_unit = f.unit == textio::unit_internal && f.file == textio::messages::internal_file;
+    if (!file_unit && !line_unit) fault("failure " + std::to_string(f.number) + " names unit " +
+                                        std::to_string(f.unit) + ", file " + quote(f.file));
+    if (textio::messages::failure_text(f.number).empty()) fault("failure without text");
+}
+
+void remove_work_dir() {
+    ::unlink((work_dir + "/POSCAR").c_str());
+    ::unlink((work_dir + "/STRU").c_str());
+    ::rmdir(work_dir.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    velkorin::set_floating_point_mode();
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/velkorin-fuzz-XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr) fault("mkdtemp failed");
+    if (::chdir(tmpl.c_str()) != 0) fault("chdir failed");
+    // The name the program records: the working directory as the system gives it.
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) fault("getcwd failed");
+    work_dir = cwd;
+    std::atexit(remove_work_dir);
+    trace = std::getenv("VELKORIN_FUZZ_TRACE") != nullptr;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    put_file("POSCAR", data, size);
+    put_file("STRU", old_stru.data(), old_stru.size());
+    reset_state();
+
+    enum { converted, refused, failed } kind = converted;
+    int number = 0, unit = 0;
+    try {
+        try {
+            velkorin::convert();
+            textio::close_all(true);
+        } catch (const textio::refusal& r) {
+            kind = refused;
+            number = r.status;
+            check_refusal(r);
+        } catch (const textio::silent_stop&) {
+            fault("silent stop: the run would end with status 0 and no STRU");
+        }
+    } catch (const textio::io_failure& f) {
+        kind = failed;
+        number = f.number;
+        unit = f.unit;
+        check_failure(f);
+    } catch (const std::bad_alloc&) {
+        kind = failed;  // main turns this into 41
+        number = textio::out_of_memory;
+    }
+    textio::close_all(false);
+
+    std::string stru = get_file("STRU");
+    if (kind == converted) {
+        check_stru(stru);
+        std::size_t i, j;
+        if (first_pair(i, j)) fault("converted with atoms " + std::to_string(i + 1) + " and " +
+                                    std::to_string(j + 1) + " overlapping");
+    } else if (stru != old_stru) {
+        fault("STRU changed by a run that did not convert: " + quote(stru.substr(0, 200)));
+    }
+    if (trace) {
+        if (kind == converted) std::fprintf(stderr, "converted: %zu atoms\n", mp::posca.size() / 3);
+        if (kind == refused) std::fprintf(stderr, "refused: status %d\n", number);
+        if (kind == failed) std::fprintf(stderr, "failed: %d, unit %d\n", number, unit);
+    }
+    return 0;
+}

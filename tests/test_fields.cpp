@@ -205,6 +205,10 @@ TEST(FixedPoint, Renderings) {
         {0.5, 30, 0, "                            0."},
         {2.5, 30, 0, "                            2."},
         {3.5, 30, 0, "                            4."},
+        {9.5, 30, 0, "                           10."},  // carries into a new leading digit
+        {0x1.fffffffffffffp-1, 40, 15, "                       1.000000000000000"},
+        {-0x1.fffffffffffffp-1, 40, 15, "                      -1.000000000000000"},
+        {99.99999999999999, 40, 13, "                       100.0000000000000"},
     };
     for (const row& r : rows) {
         std::string got = fixed_text(r.v, r.w, r.d);
@@ -283,7 +287,8 @@ TEST(FixedPoint, MatchesExactReferenceOnRandomDoubles) {
         }
         // Widths and decimals beyond the fast method's range, on fewer values.
         if (n % 10 == 0) {
-            for (auto [w, d] : {std::pair{45, 30}, std::pair{30, 22}, std::pair{9, 8}, std::pair{6, 0}}) {
+            for (auto [w, d] : {std::pair{45, 30}, std::pair{30, 22}, std::pair{19, 10}, std::pair{9, 8},
+                                std::pair{6, 0}}) {
                 std::string want = reference_fixed(v, w, d);
                 std::string got = fixed_text(v, w, d);
                 if (got != want || textio::fits_fixed(v, w, d) == all_asterisks(want)) {
@@ -293,6 +298,31 @@ TEST(FixedPoint, MatchesExactReferenceOnRandomDoubles) {
             }
         }
     }
+}
+
+TEST(FixedPoint, ExtremeMagnitudesInWideFields) {
+    // Every digit of the largest and smallest normal doubles, and fields whose
+    // width or decimals go beyond what 128-bit arithmetic holds.
+    const double values[] = {std::numeric_limits<double>::max(), -0x1.23456789abcdep1000, 1e300, 0x1p64,
+                             -1e22, 1e23, 0x1p-1022, -0x1.fffffffffffffp-1000, 1e-300, 0x1p-100};
+    struct form {
+        int w, d;
+    };
+    const form forms[] = {{330, 2}, {340, 0}, {30, 2}, {1200, 1100}, {1100, 1075}, {60, 40}, {30, 21}};
+    for (double v : values) {
+        for (const form& f : forms) {
+            std::string want = reference_fixed(v, f.w, f.d);
+            EXPECT_EQ(fixed_text(v, f.w, f.d), want) << hex(v) << " w=" << f.w << " d=" << f.d;
+            EXPECT_EQ(textio::fits_fixed(v, f.w, f.d), !all_asterisks(want)) << hex(v) << " w=" << f.w;
+        }
+    }
+    // The smallest normal double: 307 zero decimals, its 715 digits, then
+    // zeros up to the field's 1075 decimals.
+    std::string tiny = fixed_text(0x1p-1022, 1100, 1075);
+    EXPECT_EQ(tiny.substr(0, 332), std::string(23, ' ') + "0." + std::string(307, '0'));
+    EXPECT_EQ(tiny.substr(332, 40), "2225073858507201383090232717332404064219");
+    EXPECT_EQ(tiny.substr(1007, 40), "8678315290680984617210924625396728515625");
+    EXPECT_EQ(tiny.substr(1047), std::string(53, '0'));
 }
 
 TEST(IntegerForms, WidthAndMinimal) {

@@ -4,15 +4,22 @@
 // Zero and sign are decided by floating-point comparison, so under the run's
 // denormals-are-zero mode a subnormal is an (unsigned) zero.
 //
-// Fast path (d <= 19 and at most 22 integer digits, which covers 25/16 and
-// 12/3): the double is m * 2^e; its integer part is m >> -e and its fraction
-// bits f give the decimals as f * 10^d / 2^-e, rounded on 128-bit integers.
-// Otherwise an exact decimal expansion on a small big integer is used.
+// Three ways to the same digits:
+// - common values (normal, 2^-11 <= |v| < 2^52) with d <= 19: the double is
+//   m * 2^-s, its integer part m >> s, and its decimals the fraction bits
+//   times 10^d shifted right by s, rounded on a 128-bit product;
+// - other values with d <= 19 and at most 22 integer columns: the same on
+//   128 bits;
+// - anything else: an exact decimal expansion on a small big integer.
+// The program's two forms (25/16 and 12/3) have eight columns for sign and
+// integer digits; their text is assembled from 4-digit table entries.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "textio/fields.hpp"
 
@@ -47,20 +54,25 @@ constexpr std::array<u128, 23> pow10_u128 = [] {
 constexpr int fast_max_decimals = 19;
 constexpr int fast_max_integer_digits = 22;
 
-constexpr char digit_pairs[201] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+// The four decimal digits of every number below 10^4 as byte values 0..9,
+// the first digit in the lowest byte.
+constexpr std::array<std::uint32_t, 10000> digit_quads = [] {
+    std::array<std::uint32_t, 10000> t{};
+    for (std::uint32_t n = 0; n < 10000; ++n)
+        t[n] = (n / 1000) | ((n / 100 % 10) << 8) | ((n / 10 % 10) << 16) | ((n % 10) << 24);
+    return t;
+}();
+
+// Eight decimal digits of x < 10^8 as byte values, the first in the lowest byte.
+[[gnu::always_inline]] inline std::uint64_t digit_bytes8(std::uint32_t x) {
+    return digit_quads[x / 10000] | (std::uint64_t{digit_quads[x % 10000]} << 32);
+}
+
+constexpr std::uint64_t ascii_zeros = 0x3030303030303030ull;
 
 // Writes exactly n decimal digits of v (with leading zeros) ending just before end.
 void put_digits(char* end, std::uint64_t v, int n) {
-    while (n >= 2) {
-        std::memcpy(end - 2, digit_pairs + 2 * (v % 100), 2);
-        v /= 100;
-        end -= 2;
-        n -= 2;
-    }
-    if (n == 1) end[-1] = static_cast<char>('0' + v % 10);
+    for (; n > 0; --n, v /= 10) *--end = static_cast<char>('0' + v % 10);
 }
 
 // Digits of v > 0 (below 10^22).
@@ -104,39 +116,111 @@ int integer_columns(bool negative, int w, int d) { return w - d - 1 - (negative 
 // ---- fast path ------------------------------------------------------------
 
 struct fast_rounded {
-    u128 ip;            // integer part of the rounded value
-    std::uint64_t fp;   // its d decimals as an integer
+    u128 ip;           // integer part of the rounded value
+    std::uint64_t fp;  // its d decimals as an integer
 };
+
+struct small_rounded {
+    std::uint64_t ip;  // integer part of the rounded value
+    std::uint64_t fp;  // its d decimals as an integer
+};
+
+// The common case: a normal double m * 2^-s with 1 <= s <= 63 (magnitudes
+// from 2^-11 up to below 2^52), rounded half-even to d <= 19 decimals. The
+// remainder of f * 10^d / 2^s and the half are compared in 64 bits.
+[[gnu::always_inline]] inline small_rounded round_normal(std::uint64_t bits, unsigned s, int d) {
+    const std::uint64_t scale = pow10_u64[d];
+    std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    std::uint64_t mask = (std::uint64_t{1} << s) - 1;
+    std::uint64_t ip = m >> s;
+    u128 p = static_cast<u128>(m & mask) * scale;
+    auto lo = static_cast<std::uint64_t>(p), hi = static_cast<std::uint64_t>(p >> 64);
+    std::uint64_t q = (lo >> s) | (hi << (64 - s));  // below 10^d
+    std::uint64_t r = lo & mask, half = std::uint64_t{1} << (s - 1);
+    // The last digit of the rounded value is q's, or the integer part's when
+    // there are no decimals. No branches: the rounding direction of
+    // coordinates is random.
+    bool odd = ((d == 0 ? ip : q) & 1) != 0;
+    q += (r > half) | ((r == half) & odd);
+    bool carry = q == scale;
+    return {ip + carry, carry ? 0 : q};
+}
+
+// Shift of the common case, or a value outside 1..63 for any other double
+// (zero, subnormal, NaN, infinite, tiny or 2^52 and above).
+unsigned normal_shift(std::uint64_t bits) { return 1075u - static_cast<unsigned>((bits >> 52) & 0x7ff); }
+bool is_normal_shift(unsigned s) { return s - 1 < 63; }
+
+// Whether an integer part below 2^52 overflows cap columns.
+bool overflows(std::uint64_t ip, int cap) { return cap < 16 && ip >= pow10_u64[cap]; }
 
 // Rounds m * 2^e half-even to d <= 19 decimals. The caller guarantees
 // m * 2^e < 10^22, so the integer part fits comfortably.
 fast_rounded round_fast(binary_value b, int d) {
     if (b.e >= 0) return {static_cast<u128>(b.m) << b.e, 0};
     int s = -b.e;
-    u128 ip = 0;
-    std::uint64_t f = b.m;
-    if (s < 53) {
-        ip = b.m >> s;
-        f = b.m & ((std::uint64_t{1} << s) - 1);
+    if (s < 64) {
+        small_rounded r = round_normal(b.m, static_cast<unsigned>(s), d);
+        return {r.ip, r.fp};
     }
-    // f * 10^d < 2^53 * 10^19 < 2^117: beyond a shift of 117 the decimals are
-    // below half a unit of the last place and round to zero.
-    if (s > 117 || f == 0) return {ip, 0};
-    u128 p = static_cast<u128>(f) * pow10_u64[d];
-    u128 q = p >> s;
-    u128 r = p & ((u128{1} << s) - 1);
-    u128 half = u128{1} << (s - 1);
-    // The last digit of the whole rounded value is q's last digit, or the
-    // integer part's when there are no decimals.
-    bool odd = d == 0 ? (ip & 1) != 0 : (q & 1) != 0;
-    if (r > half || (r == half && odd)) {
-        ++q;
-        if (q == pow10_u64[d]) {
-            q = 0;
-            ++ip;
-        }
+    // m * 10^d < 2^53 * 10^19 < 2^117: beyond a shift of 117 the value is
+    // below half a unit of the last place and rounds to zero.
+    if (s > 117) return {0, 0};
+    const std::uint64_t scale = pow10_u64[d];
+    u128 p = static_cast<u128>(b.m) * scale;
+    auto q = static_cast<std::uint64_t>(p >> s);
+    u128 r = p & ((u128{1} << s) - 1), half = u128{1} << (s - 1);
+    if (r > half || (r == half && (q & 1) != 0)) ++q;
+    if (q == scale) return {1, 0};
+    return {0, q};
+}
+
+// The program's two forms leave eight columns for sign and integer digits
+// (25 = 8 + 1 + 16, 12 = 8 + 1 + 3); their text is built from digit bytes,
+// without branches on the value. Requires ip below 10^8 (10^7 when negative)
+// and d <= 16.
+[[gnu::always_inline]] inline void put_eight_columns(char* out, bool negative, std::uint32_t ip, std::uint64_t fp,
+                                                     int d) {
+    static_assert(std::endian::native == std::endian::little);
+    std::uint64_t digits = digit_bytes8(ip);
+    // Leading zero digits become blanks; a zero integer part keeps its last 0.
+    int lead = std::min(std::countr_zero(digits) / 8, 7);
+    std::uint64_t blanks = (std::uint64_t{1} << (8 * lead)) - 1;
+    std::uint64_t text = digits + ascii_zeros - (blanks & 0x1010101010101010ull);
+    // The minus sign replaces the blank before the first digit (lead >= 1: a
+    // negative integer part has at most seven digits); no branch on the sign.
+    std::uint64_t sign = (std::uint64_t{' ' ^ '-'} << ((8 * lead - 8) & 63)) & (0 - std::uint64_t{negative});
+    text ^= sign;
+    std::memcpy(out, &text, 8);
+    out[8] = '.';
+    std::uint64_t scaled = fp * pow10_u64[16 - d];
+    std::uint64_t hi = digit_bytes8(static_cast<std::uint32_t>(scaled / 100000000)) + ascii_zeros;
+    std::uint64_t lo = digit_bytes8(static_cast<std::uint32_t>(scaled % 100000000)) + ascii_zeros;
+    if (d == 16) {  // two direct stores: no staging buffer to read back
+        std::memcpy(out + 9, &hi, 8);
+        std::memcpy(out + 17, &lo, 8);
+        return;
     }
-    return {ip, static_cast<std::uint64_t>(q)};
+    for (int i = 0; i < d; ++i) {
+        out[9 + i] = static_cast<char>((i < 8 ? hi >> (8 * i) : lo >> (8 * (i - 8))) & 0xff);
+    }
+}
+
+// Any other width with d <= 19 and at most 22 integer digits.
+void put_fast(char* out, bool negative, const fast_rounded& r, int w, int d, int cap) {
+    int k = r.ip != 0 ? digit_count(r.ip) : (cap >= 1 ? 1 : 0);
+    int len = (negative ? 1 : 0) + k + 1 + d;
+    char* p = fill(out, ' ', w - len);
+    if (negative) *p++ = '-';
+    if (r.ip >> 64 != 0) {
+        put_digits(p + k - 19, static_cast<std::uint64_t>(r.ip / pow10_u64[19]), k - 19);
+        put_digits(p + k, static_cast<std::uint64_t>(r.ip % pow10_u64[19]), 19);
+    } else {
+        put_digits(p + k, static_cast<std::uint64_t>(r.ip), k);
+    }
+    p += k;
+    *p++ = '.';
+    put_digits(p + d, r.fp, d);
 }
 
 // ---- exact path -----------------------------------------------------------
@@ -244,104 +328,134 @@ void round_exact(binary_value b, int d, exact_rounded& x) {
     }
 }
 
+// Fit and text by the exact expansion; writes the w characters at out unless
+// out is null. Returns whether the value fits.
+[[gnu::noinline]] bool exact_fixed(char* out, bool negative, binary_value b, int w, int d, int cap) {
+    exact_rounded x;
+    round_exact(b, d, x);
+    if (x.int_digits > cap) {
+        if (out != nullptr) fill(out, '*', w);
+        return false;
+    }
+    if (out == nullptr) return true;
+    int k = x.int_digits != 0 ? x.int_digits : (cap >= 1 ? 1 : 0);
+    int len = (negative ? 1 : 0) + k + 1 + d;
+    char* p = fill(out, ' ', w - len);
+    if (negative) *p++ = '-';
+    if (x.int_digits != 0) {
+        std::memcpy(p, x.integer(), static_cast<std::size_t>(k));
+    } else if (k == 1) {
+        *p = '0';
+    }
+    p += k;
+    *p++ = '.';
+    std::memcpy(p, x.decimals(), static_cast<std::size_t>(x.frac_digits));
+    fill(p + x.frac_digits, '0', d - x.frac_digits);
+    return true;
+}
+
 // ---- shared decision ------------------------------------------------------
 
-enum class outcome { asterisks, nan, infinity, digits_fast, digits_exact };
+enum class outcome { asterisks, nan, infinity, digits, exact };
 
 struct decision {
     outcome kind = outcome::asterisks;
     bool negative = false;
-    int avail = 0;
+    int cap = 0;  // the rounded integer part must stay below 10^cap
+    binary_value b{0, 0};
     fast_rounded fast{};
 };
 
-// Everything up to the text: what is written and whether it fits. The exact
-// path fills x only when it is taken.
-decision decide(double v, int w, int d, exact_rounded* x) {
+// Everything up to the text, shared by put_fixed and fits_fixed so that both
+// make the same decision. Requires w >= 1 and d >= 0.
+[[gnu::always_inline]] inline decision decide(double v, int w, int d) {
     decision r;
+    r.negative = v < 0.0;  // false for -0.0 and, under DAZ, for subnormals
+    r.cap = integer_columns(r.negative, w, d);
+    // The common case first: neither zero, NaN nor infinite.
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+    unsigned shift = normal_shift(bits);
+    if (is_normal_shift(shift) && d <= fast_max_decimals && r.cap >= 0) {
+        small_rounded n = round_normal(bits, shift, d);
+        r.fast = {n.ip, n.fp};
+        r.kind = overflows(n.ip, r.cap) ? outcome::asterisks : outcome::digits;
+        return r;
+    }
     if (v != v) {
         r.kind = w >= 3 ? outcome::nan : outcome::asterisks;
         return r;
     }
-    r.negative = v < 0.0;  // false for -0.0 and, under DAZ, for subnormals
-    if (std::isinf(v)) {
+    double magnitude = std::fabs(v);
+    if (magnitude == std::numeric_limits<double>::infinity()) {
         r.kind = w >= (r.negative ? 4 : 3) ? outcome::infinity : outcome::asterisks;
         return r;
     }
-    r.avail = integer_columns(r.negative, w, d);
-    if (r.avail < 0) return r;
-    int cap = r.avail;  // the rounded integer part must stay below 10^cap
-    double magnitude = std::fabs(v);
+    if (r.cap < 0) return r;
     // Too large before rounding: asterisks without any digits.
-    if (cap <= fast_max_integer_digits && magnitude >= pow10_double[cap]) return r;
-    binary_value b{0, 0};
-    if (v != 0.0) b = decompose(magnitude);
-    if (d <= fast_max_decimals && cap <= fast_max_integer_digits) {
-        r.fast = round_fast(b, d);
-        if (r.fast.ip >= pow10_u128[cap]) return r;  // rounded up to the bound
-        r.kind = outcome::digits_fast;
+    if (r.cap <= fast_max_integer_digits && magnitude >= pow10_double[r.cap]) return r;
+    if (v != 0.0) r.b = decompose(magnitude);
+    if (d > fast_max_decimals || r.cap > fast_max_integer_digits) {
+        r.kind = outcome::exact;
         return r;
     }
-    exact_rounded local;
-    exact_rounded& e = x != nullptr ? *x : local;
-    round_exact(b, d, e);
-    if (e.int_digits > cap) return r;
-    r.kind = outcome::digits_exact;
+    r.fast = round_fast(r.b, d);
+    if (r.fast.ip >= pow10_u128[r.cap]) return r;  // rounded up to the bound
+    r.kind = outcome::digits;
     return r;
+}
+
+[[gnu::noinline]] char* put_fixed_general(char* out, double v, int w, int d) {
+    if (w <= 0) return out;
+    if (d < 0) d = 0;
+    decision r = decide(v, w, d);
+    switch (r.kind) {
+        case outcome::asterisks: fill(out, '*', w); break;
+        case outcome::nan: put_right(out, "NaN", 3, w); break;
+        case outcome::infinity:
+            if (r.negative) {
+                w >= 9 ? put_right(out, "-Infinity", 9, w) : put_right(out, "-Inf", 4, w);
+            } else {
+                w >= 8 ? put_right(out, "Infinity", 8, w) : put_right(out, "Inf", 3, w);
+            }
+            break;
+        case outcome::digits:
+            if (w - d - 1 == 8 && d <= 16) {
+                put_eight_columns(out, r.negative, static_cast<std::uint32_t>(r.fast.ip), r.fast.fp, d);
+            } else {
+                put_fast(out, r.negative, r.fast, w, d, r.cap);
+            }
+            break;
+        case outcome::exact: exact_fixed(out, r.negative, r.b, w, d, r.cap); break;
+    }
+    return out + w;
 }
 
 }  // namespace
 
 char* put_fixed(char* out, double v, int w, int d) {
-    if (w <= 0) return out;
-    if (d < 0) d = 0;
-    exact_rounded x;
-    decision r = decide(v, w, d, &x);
-    switch (r.kind) {
-        case outcome::asterisks: return fill(out, '*', w);
-        case outcome::nan: return put_right(out, "NaN", 3, w);
-        case outcome::infinity:
-            if (r.negative) return w >= 9 ? put_right(out, "-Infinity", 9, w) : put_right(out, "-Inf", 4, w);
-            return w >= 8 ? put_right(out, "Infinity", 8, w) : put_right(out, "Inf", 3, w);
-        case outcome::digits_fast: {
-            int k = r.fast.ip != 0 ? digit_count(r.fast.ip) : (r.avail >= 1 ? 1 : 0);
-            int len = (r.negative ? 1 : 0) + k + 1 + d;
-            char* p = fill(out, ' ', w - len);
-            if (r.negative) *p++ = '-';
-            if (r.fast.ip >> 64 != 0) {
-                put_digits(p + k - 19, static_cast<std::uint64_t>(r.fast.ip / pow10_u64[19]), k - 19);
-                put_digits(p + k, static_cast<std::uint64_t>(r.fast.ip % pow10_u64[19]), 19);
-            } else {
-                put_digits(p + k, static_cast<std::uint64_t>(r.fast.ip), k);
+    // The program's two forms on a common value: straight to the digits. The
+    // same rounding and bound as in decide, which handles everything else.
+    if (w - d - 1 == 8 && static_cast<unsigned>(d) <= 16) {
+        std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+        unsigned shift = normal_shift(bits);
+        if (is_normal_shift(shift)) {
+            bool negative = v < 0.0;
+            small_rounded n = round_normal(bits, shift, d);
+            if (!overflows(n.ip, 8 - negative)) {
+                put_eight_columns(out, negative, static_cast<std::uint32_t>(n.ip), n.fp, d);
+                return out + w;
             }
-            p += k;
-            *p++ = '.';
-            put_digits(p + d, r.fast.fp, d);
-            return p + d;
-        }
-        case outcome::digits_exact: {
-            int k = x.int_digits != 0 ? x.int_digits : (r.avail >= 1 ? 1 : 0);
-            int len = (r.negative ? 1 : 0) + k + 1 + d;
-            char* p = fill(out, ' ', w - len);
-            if (r.negative) *p++ = '-';
-            if (x.int_digits != 0) {
-                std::memcpy(p, x.integer(), static_cast<std::size_t>(k));
-            } else if (k == 1) {
-                *p = '0';
-            }
-            p += k;
-            *p++ = '.';
-            std::memcpy(p, x.decimals(), static_cast<std::size_t>(x.frac_digits));
-            return fill(p + x.frac_digits, '0', d - x.frac_digits);
         }
     }
-    return out;
+    return put_fixed_general(out, v, w, d);
 }
 
 bool fits_fixed(double v, int w, int d) {
     if (w <= 0) return false;
     if (d < 0) d = 0;
-    return decide(v, w, d, nullptr).kind != outcome::asterisks;
+    decision r = decide(v, w, d);
+    if (r.kind == outcome::exact) return exact_fixed(nullptr, r.negative, r.b, w, d, r.cap);
+    return r.kind != outcome::asterisks;
 }
 
 }  // namespace textio

@@ -2,9 +2,11 @@
 // against an independent exact decimal expansion.
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <ios>
 #include <limits>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
@@ -14,6 +16,19 @@
 #include "textio/fields.hpp"
 
 using namespace testing_support;
+
+// Counts heap allocations of this test program, to show that writing records
+// does not allocate.
+namespace {
+std::size_t allocations = 0;
+}
+void* operator new(std::size_t n) {
+    ++allocations;
+    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -401,6 +416,26 @@ TEST(Records, WriteAppendsRecordsToTheUnit) {
     textio::write(unit, {textio::skip_columns(5), textio::char_natural("")});
     textio::close_unit(unit);
     EXPECT_EQ(dir.get("out").value_or("<missing>"), "head\n      -0.000\n     \n");
+}
+
+TEST(Records, WritingAtomRecordsDoesNotAllocate) {
+    scratch_dir dir;
+    const int unit = 32;
+    textio::connect_output(unit, dir.file("atoms"));
+    auto atom = [unit](double x) {
+        textio::write(unit, {textio::fixed_default(x), textio::fixed_default(-x), textio::fixed_default(x / 3),
+                             textio::char_natural("  m  1  1  1")});
+    };
+    atom(0.5);  // the unit's buffer is set up by its first record
+    std::size_t before = allocations;
+    for (int n = 0; n < 20000; ++n) atom(n * 0.001);  // several buffer flushes
+    EXPECT_EQ(allocations, before);
+    textio::close_unit(unit);
+    auto text = dir.get("atoms");
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->size(), 20001u * 88u);
+    EXPECT_EQ(text->substr(88 * 1001, 88),  // n = 1000
+              "       1.0000000000000000      -1.0000000000000000       0.3333333333333333  m  1  1  1\n");
 }
 
 }  // namespace

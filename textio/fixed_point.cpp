@@ -184,7 +184,7 @@ fast_rounded round_fast(binary_value b, int d) {
     static_assert(std::endian::native == std::endian::little);
     std::uint64_t digits = digit_bytes8(ip);
     // Leading zero digits become blanks; a zero integer part keeps its last 0.
-    int lead = std::min(std::countr_zero(digits) / 8, 7);
+    int lead = std::countr_zero(digits | (std::uint64_t{1} << 56)) / 8;  // at most 7
     std::uint64_t blanks = (std::uint64_t{1} << (8 * lead)) - 1;
     std::uint64_t text = digits + ascii_zeros - (blanks & 0x1010101010101010ull);
     // The minus sign replaces the blank before the first digit (lead >= 1: a

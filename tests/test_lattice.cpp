@@ -23,15 +23,24 @@ matrix3 cell(vec3 a1, vec3 a2, vec3 a3) { return {a1[0], a1[1], a1[2], a2[0], a2
 const matrix3 worked = cell({4, 0, 0}, {1, 3, 0}, {0, 1, 5});
 const matrix3 worked_left = cell({1, 3, 0}, {4, 0, 0}, {0, 1, 5});
 
+struct recip_result {
+    double volume = -1;
+    matrix3 b{};
+    vec3 anorm{}, bnorm{};
+};
+
+recip_result recip_of(const matrix3& a) {
+    recip_result r;
+    recip(r.volume, a, r.b, r.anorm, r.bnorm);
+    return r;
+}
+
 void expect_matrix(const matrix3& got, const matrix3& want) {
     for (int e = 0; e < 9; ++e) EXPECT_EQ(got[e], want[e]) << "element " << e;
 }
 
 TEST(Recip, WorkedCellGivesVolumeReciprocalBasisAndLengths) {
-    double v = 0;
-    matrix3 b{};
-    vec3 an{}, bn{};
-    recip(v, worked, b, an, bn);
+    const auto [v, b, an, bn] = recip_of(worked);
     EXPECT_EQ(v, 60.0);
     expect_matrix(b, cell({1.0 / 4, -1.0 / 12, 1.0 / 60}, {0, 1.0 / 3, -1.0 / 15}, {0, 0, 1.0 / 5}));
     EXPECT_EQ(an[0], 4.0);
@@ -43,10 +52,7 @@ TEST(Recip, WorkedCellGivesVolumeReciprocalBasisAndLengths) {
 }
 
 TEST(Recip, LeftHandedCellKeepsPositiveVolumeAndNegatesTheBasis) {
-    double v = 0;
-    matrix3 b{};
-    vec3 an{}, bn{};
-    recip(v, worked_left, b, an, bn);
+    const auto [v, b, an, bn] = recip_of(worked_left);
     EXPECT_EQ(v, 60.0);
     expect_matrix(b, cell({0, -1.0 / 3, 1.0 / 15}, {-1.0 / 4, 1.0 / 12, -1.0 / 60}, {0, 0, -1.0 / 5}));
     const double b1a1 = (b[idx(1, 1)] * 1 + b[idx(2, 1)] * 3) + b[idx(3, 1)] * 0;
@@ -54,12 +60,9 @@ TEST(Recip, LeftHandedCellKeepsPositiveVolumeAndNegatesTheBasis) {
 }
 
 TEST(Recip, SingularCellGivesZeroVolumeAndNonFiniteBasis) {
-    double v = -1;
-    matrix3 b{};
-    vec3 an{}, bn{};
-    recip(v, cell({1, 0, 0}, {1, 0, 0}, {0, 0, 1}), b, an, bn);
-    EXPECT_EQ(v, 0.0);
-    EXPECT_TRUE(std::isnan(b[idx(1, 1)]));  // 0 / 0
+    const recip_result r = recip_of(cell({1, 0, 0}, {1, 0, 0}, {0, 0, 1}));
+    EXPECT_EQ(r.volume, 0.0);
+    EXPECT_TRUE(std::isnan(r.b[idx(1, 1)]));  // 0 / 0
 }
 
 TEST(Lattic, LeavesUndividedCofactorsAndSignedDeterminant) {
@@ -95,10 +98,7 @@ TEST(Dire2carKardir, RoundTripOnWorkedCell) {
     vec3 d{0.5, 0.5, 0.5}, c{};
     dire2car(d, c, worked);
     EXPECT_EQ(c, (vec3{2.5, 2.0, 2.5}));
-    double v = 0;
-    matrix3 b{};
-    vec3 an{}, bn{};
-    recip(v, worked, b, an, bn);
+    const matrix3 b = recip_of(worked).b;
     std::vector<double> list{c[0], c[1], c[2], 9, 9, 9};
     kardir(1, list, b);  // only the first vector
     EXPECT_EQ(list, (std::vector<double>{0.5, 0.5, 0.5, 9, 9, 9}));
@@ -115,10 +115,8 @@ TEST(DualBasis, EqualsRecipForRightHandedAndItsNegationForLeftHanded) {
     for (int n = 0; n < 2000; ++n) {
         matrix3 a;
         for (double& e : a) e = u(gen);
-        double v;
-        matrix3 r{}, inv{};
-        vec3 an, bn;
-        recip(v, a, r, an, bn);
+        const matrix3 r = recip_of(a).b;
+        matrix3 inv{};
         dual_basis(a, inv);
         double d;
         reset_state();

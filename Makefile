@@ -24,6 +24,25 @@ demo: $(BUILD)/Makefile
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The whole test suite built with address and undefined-behaviour sanitizers. The
+# instrumentation makes g++ report false maybe-uninitialized warnings in library
+# headers (std::regex), so that one warning is off in this build.
+check-sanitize: tools
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORIN_SANITIZE=ON \
+	  -DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized $(CMAKE_FLAGS)
+	cmake --build build-sanitize -j $(JOBS)
+	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+# The fuzz target (clang, libFuzzer) for FUZZ_SECONDS; FUZZ_JOBS processes in parallel.
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
+fuzz:
+	@VELKORIN_NEED_FUZZ=1 scripts/ensure-tools
+	cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-fuzz -j $(JOBS)
+	FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run build-fuzz $(FUZZ_SECONDS)
+
 # Whole-run benchmark against the I/O floor (bench/run_bench; BENCH_SIZES etc. tune it).
 bench:
 	@VELKORIN_NEED_BENCH=1 scripts/ensure-tools

@@ -66,9 +66,11 @@ TEST(Diagnostic, TracebackBlockHasTheFixedHeaderAndOneLinePerCall) {
     EXPECT_EQ(l[1], "Image              PC                Routine            Line        Source             ");
     const std::regex frame(R"(^.{17}  [0-9A-F]{16}  .{17}  .{10}  .+$)");
     for (std::size_t i = 2; i < l.size(); ++i) EXPECT_TRUE(std::regex_match(l[i], frame)) << l[i];
-    // The walk starts where the failure was raised, not where it is printed.
-    EXPECT_NE(l[2].find("raise_io_failure"), std::string::npos) << l[2];
-    EXPECT_EQ(l[2].substr(l[2].size() - 21), "     Unknown  Unknown");
+    // The walk starts where the failure was raised, not where it is printed (in a
+    // sanitizer build, one frame earlier: inside the runtime's backtrace interceptor).
+    std::size_t first = l[2].rfind("libasan", 0) == 0 ? 3 : 2;
+    EXPECT_NE(l[first].find("raise_io_failure"), std::string::npos) << l[first];
+    EXPECT_EQ(l[first].substr(l[first].size() - 21), "     Unknown  Unknown");
 }
 
 TEST(Diagnostic, FailedStackWalkEndsTheBlock) {

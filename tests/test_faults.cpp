@@ -33,21 +33,16 @@ run_result run_with_file_size_limit(const std::string& dir, std::size_t bytes) {
     return run_velkorin(dir, {}, {"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(bytes) + " \"$0\""});
 }
 
-// Sanitizer builds carry shadow memory and quarantine; the memory bounds hold for
-// the product build.
+// Sanitizer builds carry shadow memory and a quarantine of freed blocks: they get
+// twice the bound.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
+constexpr long memory_factor = 2;
 #else
-constexpr bool sanitized = false;
+constexpr long memory_factor = 1;
 #endif
 
 void expect_memory_below(const run_result& r, long mib) {
-    if (sanitized) {
-        std::cout << "[ NOTE     ] peak memory " << r.peak_kib / 1024 << " MiB not held to " << mib
-                  << " MiB in a sanitizer build\n";
-        return;
-    }
-    EXPECT_LT(r.peak_kib, mib * 1024) << "peak resident set " << r.peak_kib / 1024 << " MiB";
+    EXPECT_LT(r.peak_kib, memory_factor * mib * 1024) << "peak resident set " << r.peak_kib / 1024 << " MiB";
 }
 
 // splitmix64: the same bytes on every platform.

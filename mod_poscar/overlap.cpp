@@ -14,6 +14,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace mod_poscar {
@@ -74,23 +75,85 @@ struct cell {
         if (k[1] != o.k[1]) return k[1] < o.k[1];
         return k[2] < o.k[2];
     }
-    cell moved(int dx, int dy, int dz) const { return {{k[0] + dx, k[1] + dy, k[2] + dz}}; }
 };
 
+// The same order in one word, when the three key ranges fit 64 bits together:
+// each axis's keys offset to start at 1 and given the bits its range needs with
+// room for one step either side, x highest. A step of one on an axis then never
+// borrows from or carries into the next field.
+struct packing {
+    std::int64_t low[3];  // the key written as field value 0
+    int shift[3];
+    int bits;  // in use
+};
+
+bool finite(const double* p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
+
+// Keys grow with coordinates, so the smallest and largest coordinates give the
+// key ranges. False when they do not fit one word (or no atom is finite).
+bool plan_packing(std::span<const double> posca, std::size_t n, packing& pk) {
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (std::size_t i = 0; i < n; ++i) {
+        const double* p = &posca[3 * i];
+        if (!finite(p)) continue;
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], p[a]);
+            hi[a] = std::max(hi[a], p[a]);
+        }
+    }
+    if (lo[0] > hi[0]) return false;
+    int width[3];
+    for (int a = 0; a < 3; ++a) {
+        const std::int64_t kmin = cell_of(lo[a]);
+        pk.low[a] = kmin - 1;
+        // Field values 0 .. range + 2: the keys from 1, and a step each side.
+        const std::uint64_t range = static_cast<std::uint64_t>(cell_of(hi[a])) - static_cast<std::uint64_t>(kmin);
+        if (range > (std::uint64_t{1} << 62)) return false;
+        width[a] = std::bit_width(range + 2);
+    }
+    pk.bits = width[0] + width[1] + width[2];
+    pk.shift[2] = 0;
+    pk.shift[1] = width[2];
+    pk.shift[0] = width[2] + width[1];
+    return pk.bits <= 64;
+}
+
 // An atom in the sweep: its cell and its number.
+template <class Cell>
 struct entry {
-    cell c;
+    Cell c;
     std::size_t i;
     bool operator<(const entry& o) const { return c < o.c || (!(o.c < c) && i < o.i); }
 };
 
+// Stable sort by cell word, 11 bits a pass (the counts stay in the first-level
+// cache); atoms come in by number, so each cell's atoms stay in number order.
+// Passes over a digit that all share are skipped.
+void radix_sort(std::vector<entry<std::uint64_t>>& a, int bits) {
+    constexpr int digit = 11, radix = 1 << digit;
+    const int passes = (bits + digit - 1) / digit;
+    auto bucket = [](const entry<std::uint64_t>& e, int p) { return (e.c >> (digit * p)) & (radix - 1); };
+    std::vector<std::size_t> count(static_cast<std::size_t>(passes) * radix, 0);
+    for (const auto& e : a)
+        for (int p = 0; p < passes; ++p) ++count[p * radix + bucket(e, p)];
+    std::vector<entry<std::uint64_t>> b(a.size());
+    for (int p = 0; p < passes; ++p) {
+        std::size_t* c = &count[p * radix];
+        if (c[bucket(a[0], p)] == a.size()) continue;
+        std::size_t sum = 0;
+        for (int d = 0; d < radix; ++d) sum += std::exchange(c[d], sum);
+        for (const auto& e : a) b[c[bucket(e, p)]++] = e;
+        a.swap(b);
+    }
+}
+
 // The smallest atom with a partner of higher number among its cell's
-// neighbours, or n.
-std::size_t sweep(std::span<const double> posca, std::size_t n, std::vector<entry>& atoms) {
-    // Cells in order, atoms of a cell by number: the cells next to a cell on
-    // two axes, (x + dx, y + dy, z - 1 .. z + 1), form one run of entries, and
-    // where it starts only moves forward as the sweep goes on.
-    std::sort(atoms.begin(), atoms.end());
+// neighbours, or n. The atoms are sorted by cell, each cell's by number: the
+// cells next to a cell on two axes, (x + dx, y + dy, z - 1 .. z + 1), form one
+// run of entries from rows(c, d).first to .second (d = 3 (dx + 1) + dy + 1),
+// and where it starts only moves forward as the sweep goes on.
+template <class Cell, class Rows>
+std::size_t sweep(std::span<const double> posca, std::size_t n, const std::vector<entry<Cell>>& atoms, Rows rows) {
     const std::size_t m = atoms.size();
     std::size_t from[9] = {};
     std::size_t best = n;
@@ -99,7 +162,7 @@ std::size_t sweep(std::span<const double> posca, std::size_t n, std::vector<entr
         const double* p = &posca[3 * e.i];
         bool found = false;
         for (int d = 0; d < 9 && !found; ++d) {
-            const cell lo = e.c.moved(d / 3 - 1, d % 3 - 1, -1), hi = e.c.moved(d / 3 - 1, d % 3 - 1, 1);
+            const auto [lo, hi] = rows(e.c, d);
             std::size_t& b = from[d];
             while (b < m && atoms[b].c < lo) ++b;
             for (std::size_t c = b; c < m && !(hi < atoms[c].c); ++c) {
@@ -115,6 +178,39 @@ std::size_t sweep(std::span<const double> posca, std::size_t n, std::vector<entr
     return best;
 }
 
+std::size_t packed_sweep(std::span<const double> posca, std::size_t n, const packing& pk) {
+    std::vector<entry<std::uint64_t>> atoms;
+    atoms.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double* p = &posca[3 * i];
+        if (!finite(p)) continue;
+        std::uint64_t w = 0;
+        for (int a = 0; a < 3; ++a) w |= static_cast<std::uint64_t>(cell_of(p[a]) - pk.low[a]) << pk.shift[a];
+        atoms.push_back({w, i});
+    }
+    radix_sort(atoms, pk.bits);
+    std::uint64_t step[9];  // (dx, dy) as a word offset, wrapping modulo 2^64
+    for (int d = 0; d < 9; ++d)
+        step[d] = (static_cast<std::uint64_t>(d / 3 - 1) << pk.shift[0]) + (static_cast<std::uint64_t>(d % 3 - 1) << pk.shift[1]);
+    return sweep(posca, n, atoms, [&](std::uint64_t c, int d) {
+        return std::pair<std::uint64_t, std::uint64_t>{c + step[d] - 1, c + step[d] + 1};
+    });
+}
+
+std::size_t general_sweep(std::span<const double> posca, std::size_t n) {
+    std::vector<entry<cell>> atoms;
+    atoms.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double* p = &posca[3 * i];
+        if (finite(p)) atoms.push_back({{{cell_of(p[0]), cell_of(p[1]), cell_of(p[2])}}, i});
+    }
+    std::sort(atoms.begin(), atoms.end());
+    return sweep(posca, n, atoms, [](const cell& c, int d) {
+        const cell lo{{c.k[0] + d / 3 - 1, c.k[1] + d % 3 - 1, c.k[2] - 1}};
+        return std::pair<cell, cell>{lo, {{lo.k[0], lo.k[1], c.k[2] + 1}}};
+    });
+}
+
 // The smallest partner j > i of atom i, by a plain pass over the atoms.
 std::size_t smallest_partner(std::span<const double> posca, std::size_t n, std::size_t i) {
     for (std::size_t j = i + 1; j < n; ++j)
@@ -126,14 +222,8 @@ std::size_t smallest_partner(std::span<const double> posca, std::size_t n, std::
 
 bool first_overlap(std::span<const double> posca, std::size_t n, std::size_t& i_out, std::size_t& j_out) {
     if (n < 2) return false;
-    std::vector<entry> atoms;
-    atoms.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double* p = &posca[3 * i];
-        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
-        atoms.push_back({{{cell_of(p[0]), cell_of(p[1]), cell_of(p[2])}}, i});
-    }
-    const std::size_t best = sweep(posca, n, atoms);
+    packing pk;
+    const std::size_t best = plan_packing(posca, n, pk) ? packed_sweep(posca, n, pk) : general_sweep(posca, n);
     if (best == n) return false;
     i_out = best;
     j_out = smallest_partner(posca, n, best);

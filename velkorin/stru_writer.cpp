@@ -3,6 +3,7 @@
 // input's coordinate form.
 #include "velkorin/stru_writer.hpp"
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -37,7 +38,8 @@ void walk(Species species, Atom atom) {
     }
 }
 
-bool fits(double v) { return textio::fits_fixed(v, 25, 16); }
+// Magnitudes below 1e6 always fit; the full test decides the rest.
+bool fits(double v) { return std::fabs(v) < 1e6 || textio::fits_fixed(v, 25, 16); }
 
 }  // namespace
 

@@ -176,6 +176,35 @@ void check_field(std::string_view f, double v, const char* what) {
     }
 }
 
+bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
+
+// The state the reader leaves behind an accepted input.
+void check_state() {
+    for (int k = 0; k < 9; ++k)
+        if (!same(mp::latt[k], mp::acell[k] * mp::alatt)) fault("latt is not alatt times acell");
+    std::int64_t sum = 0;
+    for (std::int32_t c : mp::nitype) sum += c;
+    if (sum != mp::nions) fault("nions is not the sum of the counts");
+    std::size_t n = static_cast<std::size_t>(mp::nions);
+    if (mp::pos.size() != 3 * n || mp::posca.size() != 3 * n || mp::itype.size() != n)
+        fault("position tables do not hold nions atoms");
+    bool flags = mp::l_select_dyn == mp::flag_true;
+    if (flags ? mp::dynmics.size() != 3 * n : !mp::dynmics.empty())
+        fault("move flags table does not match the selective-dynamics line");
+    std::size_t atom = 0;
+    for (std::size_t s = 0; s < mp::nitype.size(); ++s)
+        for (std::int32_t k = 0; k < mp::nitype[s]; ++k, ++atom)
+            if (mp::itype[atom] != static_cast<std::int32_t>(s + 1)) fault("itype does not follow the species blocks");
+    // posca = latt pos, component i summed as (Li1 p1 + Li2 p2) + Li3 p3.
+    const auto& l = mp::latt;
+    for (std::size_t a = 0; a < n; ++a)
+        for (int i = 1; i <= 3; ++i) {
+            const double* p = &mp::pos[3 * a];
+            double c = (l[mp::idx(i, 1)] * p[0] + l[mp::idx(i, 2)] * p[1]) + l[mp::idx(i, 3)] * p[2];
+            if (!same(c, mp::posca[3 * a + i - 1])) fault("posca of atom " + std::to_string(a + 1) + " is not latt pos");
+        }
+}
+
 std::string label(std::size_t s) { return std::string(mp::ele_name[s].data(), 2); }
 
 // STRU after a successful run, record by record against the state.
@@ -363,6 +392,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string stru = get_file("STRU");
     if (kind == converted) {
+        check_state();
         check_stru(stru);
         std::size_t i, j;
         if (first_pair(i, j)) fault("converted with atoms " + std::to_string(i + 1) + " and " +

@@ -568,4 +568,34 @@ TEST(FreeFormat, RandomRealsRoundTrip) {
     EXPECT_EQ(std::memcmp(from_lines.data(), values.data(), values.size() * sizeof(double)), 0);
 }
 
+// Plain decimals of every length around the exact short path (19 digits, 2^53,
+// 22 decimals) read as std::from_chars reads them, bit for bit.
+TEST(FreeFormat, PlainDecimalsMatchCorrectRounding) {
+    std::mt19937_64 rng(97);
+    std::vector<std::string> texts = {"9007199254740992", "9007199254740993", "0.9007199254740993",
+                                      "-0.0", "0.0000000000000000000001", "0.00000000000000000000001",
+                                      "1234567890123456789", "12345678901234567890", "18446744073709551621",
+                                      ".18446744073709551621", "-.5", "5."};
+    for (int i = 0; i < 20000; ++i) {
+        std::size_t whole = rng() % 6, frac = rng() % 24;
+        std::string s = rng() % 3 == 0 ? "-" : "";
+        for (std::size_t k = 0; k < whole; ++k) s += static_cast<char>('0' + rng() % 10);
+        if (frac > 0 || whole == 0) {
+            s += '.';
+            for (std::size_t k = 0; k < std::max<std::size_t>(frac, 1); ++k) s += static_cast<char>('0' + rng() % 10);
+        }
+        texts.push_back(s);
+    }
+    std::size_t bad = 0;
+    for (const std::string& s : texts) {
+        double want = 0.0, got = 0.0;
+        std::from_chars(s.data(), s.data() + s.size(), want);
+        const textio::target t[] = {textio::real_target(got)};
+        textio::read_line_values("  " + s + ",", t);
+        if (std::bit_cast<std::uint64_t>(got) != std::bit_cast<std::uint64_t>(want) && bad++ < 5)
+            ADD_FAILURE() << s << " read as " << real_text(got) << ", not " << real_text(want);
+    }
+    EXPECT_EQ(bad, 0u);
+}
+
 }  // namespace

@@ -185,19 +185,6 @@ double checked_real(const scanner& s, const number_text& n) {
 }
 
 void read_number(scanner& s, const target& t) {
-    if (t.k == target::kind::real) {
-        // Plain decimal forms go straight to from_chars; everything else it stops
-        // at (D exponents, a leading plus, out of range, ...) takes the full scan.
-        const char* base = s.rec.data();
-        const char* end = base + s.rec.size();
-        double v;
-        auto r = std::from_chars(base + s.pos, end, v);
-        if (r.ec == std::errc() && (r.ptr == end || (*r.ptr != '*' && s.is(r.ptr - base, number_end)))) {
-            store_real(t, v);
-            s.pos = static_cast<std::size_t>(r.ptr - base);
-            return;
-        }
-    }
     number_text n;
     scan_checked(s, n);
     switch (t.k) {
@@ -311,12 +298,87 @@ std::size_t repeat_count(const scanner& s, std::size_t from, std::size_t to) {
     return r;
 }
 
+// Eight digit characters at p as their value; false when one is not a digit.
+bool eight_digits(const char* p, std::uint64_t& value) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    if ((((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080) != 0) return false;
+    v -= 0x3030303030303030;                 // little-endian: first character in the low byte
+    v = v * 10 + (v >> 8);                   // pairs of digits
+    v = ((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
+         ((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >> 32;
+    value = v;
+    return true;
+}
+
+// [-]digits[.digits] of at most 19 digits, without exponent, whose digits as an
+// integer w are at most 2^53: w and 10^(digits after the point) <= 10^19 are exact
+// doubles, so one division gives the correctly rounded value (the same as
+// from_chars). 19 digits cannot overflow w; longer runs are left to from_chars.
+bool exact_short_decimal(scanner& s, const target& t, const char* p, const char* end) {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+    const char* q = p;
+    bool neg = *q == '-';
+    if (neg) ++q;
+    std::uint64_t w = 0;
+    const char* d = q;
+    while (q < end && is_digit(*q)) w = w * 10 + static_cast<std::uint64_t>(*q++ - '0');
+    std::size_t digits = static_cast<std::size_t>(q - d), frac = 0;
+    if (q < end && *q == '.') {
+        const char* f = ++q;
+        std::uint64_t eight;
+        while (end - q >= 8 && eight_digits(q, eight)) {
+            w = w * 100000000 + eight;
+            q += 8;
+        }
+        while (q < end && is_digit(*q)) w = w * 10 + static_cast<std::uint64_t>(*q++ - '0');
+        frac = static_cast<std::size_t>(q - f);
+        digits += frac;
+    }
+    if (digits == 0 || digits > 19 || w > (std::uint64_t{1} << 53)) return false;
+    if (q != end && !(s.cls[static_cast<unsigned char>(*q)] & (c_blank | c_separator | c_close))) return false;
+    double v = static_cast<double>(w) / powers[frac];
+    store_real(t, neg ? -v : v);
+    s.pos = static_cast<std::size_t>(q - s.rec.data());
+    return true;
+}
+
+// The common case, kept short: blanks, then a decimal number that the exact
+// division above or from_chars takes as written, ending at a blank, comma, slash,
+// closing parenthesis or the record end. Anything else (D exponents, a leading
+// plus, out of range, a repeat count, a record end before the value) is left to
+// the full scan.
+bool plain_real(scanner& s, const target& t) {
+    const char* base = s.rec.data();
+    const char* end = base + s.rec.size();
+    const char* p = base + s.pos;
+    while (p < end && (s.cls[static_cast<unsigned char>(*p)] & c_blank)) ++p;
+    s.pos = static_cast<std::size_t>(p - base);
+    if (p == end || !(is_digit(*p) || *p == '-' || *p == '.')) return false;
+    if (exact_short_decimal(s, t, p, end)) return true;
+    double v;
+    auto r = std::from_chars(p, end, v);
+    if (r.ec != std::errc() ||
+        (r.ptr != end && !(s.cls[static_cast<unsigned char>(*r.ptr)] & (c_blank | c_separator | c_close))))
+        return false;
+    store_real(t, v);
+    s.pos = static_cast<std::size_t>(r.ptr - base);
+    return true;
+}
+
 void scan(scanner& s, std::span<const target> targets) {
     const std::size_t n = targets.size();
     std::size_t t = 0;
     bool comma_passed = false;  // a comma has followed the previous value or null
     bool begun = false;         // something other than blanks has been met
     while (t < n) {
+        if (targets[t].k == target::kind::real && plain_real(s, targets[t])) {
+            ++t;
+            begun = true;
+            comma_passed = false;
+            continue;
+        }
         if (!s.skip_blanks()) s.fail(end_of_file);
         char c = s.cur();
         if (c == ',') {

@@ -1,0 +1,99 @@
+// Free-format read speed on position records: a file of 10^5 records read to its
+// end with one read_values per record. Items are values. The conversion floor
+// (std::from_chars over the same values, no scanning) is measured beside it.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "textio/connections.hpp"
+#include "textio/freeformat.hpp"
+#include "velkorin/fpmode.hpp"
+
+namespace {
+
+constexpr int records = 100'000;
+constexpr int unit = 70;
+
+// A 16-decimal coordinate in [0, 1), as "0.1234567890123456".
+std::string coordinate(std::mt19937_64& rng) {
+    std::string digits = std::to_string(rng() % 10'000'000'000'000'000ULL);
+    return "0." + std::string(16 - digits.size(), '0') + digits;
+}
+
+// Writes the records to a temporary file, removed with the object.
+struct position_file {
+    std::string path;
+    std::vector<std::string> values;  // every real of the file, in order
+    explicit position_file(bool with_flags) {
+        char tmpl[] = "/tmp/velkorin-bench-XXXXXX";
+        int fd = ::mkstemp(tmpl);
+        if (fd < 0) std::abort();
+        path = tmpl;
+        std::mt19937_64 rng(11);
+        std::string text;
+        for (int i = 0; i < records; ++i) {
+            for (int k = 0; k < 3; ++k) {
+                values.push_back(coordinate(rng));
+                text += "  " + values.back();
+            }
+            if (with_flags) text += "   T   T   F";
+            text += '\n';
+        }
+        if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+        ::close(fd);
+    }
+    ~position_file() { std::remove(path.c_str()); }
+};
+
+void read_positions(benchmark::State& state, bool with_flags) {
+    velkorin::set_floating_point_mode();
+    position_file file(with_flags);
+    double x[3];
+    std::int32_t f[3];
+    const textio::target targets[] = {
+        textio::real_target(x[0]), textio::real_target(x[1]), textio::real_target(x[2]),
+        textio::flag_target(f[0]), textio::flag_target(f[1]), textio::flag_target(f[2]),
+    };
+    const std::span<const textio::target> used(targets, with_flags ? 6 : 3);
+    for (auto _ : state) {
+        textio::connect_input(unit, file.path);
+        for (int i = 0; i < records; ++i) {
+            textio::read_values(unit, used);
+            benchmark::DoNotOptimize(x);
+            benchmark::DoNotOptimize(f);
+        }
+        textio::close_unit(unit);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * records * static_cast<std::int64_t>(used.size()));
+}
+
+void BM_read_values_positions(benchmark::State& state) { read_positions(state, false); }
+BENCHMARK(BM_read_values_positions)->Unit(benchmark::kMillisecond);
+
+void BM_read_values_positions_with_flags(benchmark::State& state) { read_positions(state, true); }
+BENCHMARK(BM_read_values_positions_with_flags)->Unit(benchmark::kMillisecond);
+
+// std::from_chars alone on the same values: the floor the reads are measured against.
+void BM_from_chars_floor(benchmark::State& state) {
+    velkorin::set_floating_point_mode();
+    position_file file(false);
+    for (auto _ : state) {
+        for (const std::string& s : file.values) {
+            double v;
+            std::from_chars(s.data(), s.data() + s.size(), v);
+            benchmark::DoNotOptimize(v);
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.values.size()));
+}
+BENCHMARK(BM_from_chars_floor)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -18,12 +18,16 @@ namespace textio {
 
 namespace {
 
-// Longest character value, quoted or not; a longer one is a syntax failure.
+// Longest character value, quoted or not; a longer one is a syntax failure. A
+// quoted value is collected before it is given to its target, so the limit holds
+// for quoted values of every target kind. Numbers may have any number of digits.
 constexpr std::size_t max_text = 2049;
 
-// Character classes. A file source counts a carriage return as a blank, an
-// in-memory line does not (there it is an ordinary character, so 1.0<CR> on a
-// line is a syntax failure). Blanks end every kind of value.
+// Character classes. A file source counts a carriage return as a blank (records
+// keep a CR that is not the one before the LF, or that ends a last line without
+// LF), an in-memory line does not: there it is an ordinary character, so 1.0<CR>
+// on a line is a syntax failure. Blanks end every kind of value, so Si<CR> from a
+// file is the text Si.
 enum : std::uint8_t {
     c_blank = 1,
     c_separator = 2,  // comma and slash
@@ -113,7 +117,8 @@ void store_int(const target& t, std::int32_t v) { *static_cast<std::int32_t*>(t.
 // Quoted: up to the next single mark; a doubled mark stands for one. A file
 // value goes on with the first character of the next record (the record end adds
 // nothing); a mark that ends a record closes the value. Unclosed at the end of
-// the source is a syntax failure.
+// the source is a syntax failure. The value ends at its closing mark: a character
+// right after it ('Si'O) starts the next value.
 void read_quoted(scanner& s) {
     const char mark = s.cur();
     ++s.pos;

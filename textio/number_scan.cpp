@@ -54,7 +54,7 @@ bool scan_word(const char* p, const char* end, number_text& n) {
 }
 
 // After "0x": hexadecimal digits with at most one point, then P, an optional
-// sign and decimal digits.
+// sign and decimal digits. The P exponent is required: 0x1.8 alone is not a number.
 bool scan_hexadecimal(const char* p, const char* end, number_text& n) {
     n.f = number_text::form::hexadecimal;
     n.point_or_exponent = true;
@@ -215,7 +215,7 @@ bool convert_real(const number_text& n, double& v) {
     }
     if (r.ec == std::errc::result_out_of_range) {
         if (out_of_range_is_overflow(n)) return false;
-        x = n.negative ? -0.0 : 0.0;
+        x = n.negative ? -0.0 : 0.0;  // underflow keeps the written sign: -1e-400 is -0.0
     } else if (r.ec != std::errc()) {
         return false;  // not reached: the syntax was checked
     }

@@ -2,6 +2,8 @@
 // cannot be read, a line that runs out of values. Each gives its severe line for
 // the right unit and file, the traceback header, nothing on standard output, and
 // leaves an earlier STRU as it was.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <string>
 
@@ -68,6 +70,28 @@ TEST(ReadFailures, SevereLineNamesTheFailureUnitAndFile) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(d.get("STRU"), old_stru);
     }
+}
+
+// A table that cannot grow ends the run with 41, whatever failure would come
+// later: 5000000 species on a 10 MB counts line under a 150 MB address space.
+TEST(ReadFailures, TableGrowthBeyondMemoryIsInsufficientVirtualMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit and the sanitizer's shadow memory do not mix";
+#endif
+    if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "prlimit not found; cannot limit memory";
+    std::string counts;
+    for (int s = 0; s < 5000000; ++s) counts += "1 ";
+    scratch_dir d;
+    d.put("POSCAR", cube + counts + "\nDirect\n0 0 0\n");
+    d.put("STRU", old_stru);
+    run_result r = run_velkorin(d.path, {}, {"/usr/bin/prlimit", "--as=150000000"});
+    EXPECT_EQ(r.status, 41);
+    auto l = lines(r.err);
+    ASSERT_GE(l.size(), 2u) << r.err;
+    EXPECT_EQ(l[0], "forrtl: severe (41): insufficient virtual memory");
+    EXPECT_EQ(l[1], traceback_header);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(d.get("STRU"), old_stru);
 }
 
 }  // namespace

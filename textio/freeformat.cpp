@@ -349,18 +349,15 @@ bool exact_short_decimal(scanner& s, const target& t, const char* p, const char*
     return true;
 }
 
-// The common case, kept short: blanks, then a decimal number that the exact
-// division above or from_chars takes as written, ending at a blank, comma, slash,
-// closing parenthesis or the record end. Anything else (D exponents, a leading
-// plus, out of range, a repeat count, a record end before the value) is left to
-// the full scan.
+// The common case, kept short: a decimal number that the exact division above or
+// from_chars takes as written, ending at a blank, comma, slash, closing
+// parenthesis or the record end. Anything else (D exponents, a leading plus, out
+// of range, a repeat count) is left to the full scan.
 bool plain_real(scanner& s, const target& t) {
     const char* base = s.rec.data();
     const char* end = base + s.rec.size();
     const char* p = base + s.pos;
-    while (p < end && (s.cls[static_cast<unsigned char>(*p)] & c_blank)) ++p;
-    s.pos = static_cast<std::size_t>(p - base);
-    if (p == end || !(is_digit(*p) || *p == '-' || *p == '.')) return false;
+    if (!(is_digit(*p) || *p == '-' || *p == '.')) return false;
     if (exact_short_decimal(s, t, p, end)) return true;
     double v;
     auto r = std::from_chars(p, end, v);
@@ -378,13 +375,13 @@ void scan(scanner& s, std::span<const target> targets) {
     bool comma_passed = false;  // a comma has followed the previous value or null
     bool begun = false;         // something other than blanks has been met
     while (t < n) {
+        if (!s.skip_blanks()) s.fail(end_of_file);
         if (targets[t].k == target::kind::real && plain_real(s, targets[t])) {
             ++t;
             begun = true;
             comma_passed = false;
             continue;
         }
-        if (!s.skip_blanks()) s.fail(end_of_file);
         char c = s.cur();
         if (c == ',') {
             // The separator of the value before it, or else a null value: at the

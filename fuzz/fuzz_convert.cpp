@@ -178,8 +178,21 @@ void check_field(std::string_view f, double v, const char* what) {
 
 bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
 
-// The state the reader leaves behind an accepted input.
+// The volume of the scaled lattice, by the cofactor rule, is a finite positive number.
+bool good_volume() {
+    const auto& a = mp::latt;
+    double c1x = a[4] * a[8] - a[5] * a[7], c1y = a[5] * a[6] - a[3] * a[8], c1z = a[3] * a[7] - a[4] * a[6];
+    double v = std::fabs((a[0] * c1x + a[1] * c1y) + a[2] * c1z);
+    return v > 0 && v < std::numeric_limits<double>::infinity();
+}
+
+// The state the reader leaves behind an accepted input: none of the conditions
+// it refuses holds.
 void check_state() {
+    if (!good_volume()) fault("converted with a lattice volume that is not a finite positive number");
+    if (mp::nions <= 0) fault("converted without atoms");
+    for (std::int32_t c : mp::nitype)
+        if (c < 0) fault("converted with a negative atom count");
     for (int k = 0; k < 9; ++k)
         if (!same(mp::latt[k], mp::acell[k] * mp::alatt)) fault("latt is not alatt times acell");
     std::int64_t sum = 0;
@@ -281,15 +294,10 @@ void check_refusal(const textio::refusal& f) {
     namespace m = textio::messages;
     std::string want;
     switch (f.status) {
-        case 2: {
+        case 2:
             want = std::string(m::bad_lattice);
-            // Volume of the scaled lattice, by the cofactor rule.
-            const auto& a = mp::latt;
-            double c1x = a[4] * a[8] - a[5] * a[7], c1y = a[5] * a[6] - a[3] * a[8], c1z = a[3] * a[7] - a[4] * a[6];
-            double v = std::fabs((a[0] * c1x + a[1] * c1y) + a[2] * c1z);
-            if (v > 0 && v < std::numeric_limits<double>::infinity()) fault("lattice refused with a finite positive volume");
+            if (good_volume()) fault("lattice refused with a finite positive volume");
             break;
-        }
         case 3: {
             std::size_t i = 0, j = 0;
             if (!first_pair(i, j)) fault("overlap refused, but no two atoms overlap");

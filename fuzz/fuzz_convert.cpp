@@ -122,13 +122,9 @@ bool first_pair(std::size_t& fi, std::size_t& fj) {
 // Written without asterisks in 25 columns with 16 decimals.
 bool fits(double v) { return std::isnan(v) || std::isinf(v) || v == 0.0 || (v > -1e7 && v < 1e8); }
 
-// Negative and not zero by the exact value (the comparison v < 0 would take a
-// negative subnormal for zero under denormals-are-zero).
-bool negative(double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return (bits >> 63) != 0 && (bits << 1) != 0;
-}
+// Negative and not zero under the run's floating-point mode: with denormals-are-
+// zero a negative subnormal (read as -1-318, say) is a zero and gets no sign.
+bool negative(double v) { return v < 0.0; }
 
 std::string quote(std::string_view s) {
     std::string q = "\"";

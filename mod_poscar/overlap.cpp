@@ -1,12 +1,32 @@
-// Grid cells for the overlap test. Each coordinate falls into the cell
-// floor(x / tolerance), computed exactly, so two atoms that overlap lie in the
-// same or neighbouring cells on every axis: the computed |x - y| < t implies the
-// exact difference is below t (t is a double and rounding is monotone), hence
-// the exact quotients differ by less than one. A sweep over the atoms sorted by
-// cell looks at the 27 cells around each; the first atom (by number) with a
-// partner among them is the first I of an all-pairs loop. Atoms numbered above
-// the best found so far are passed over, so a crowd of copies costs no more
-// than one scan of its neighbourhood.
+// Two ways to the first overlapping pair of an all-pairs loop, both over grid
+// cells that put any two overlapping atoms in the same or neighbouring cells on
+// every axis.
+//
+// Counted grid (the common case): cells of width w >= 2.5 t over the atoms'
+// bounding box, about one for every two atoms, numbered x fastest; the atoms
+// are counted into cell order. The cell of x on an axis is the integer part of
+// u = fl(fl(x - lo) * fl(1/w)), which is within a relative 2^-51 of
+// (x - lo) / w < 2^32, so within 2^-19 of it: for two atoms whose computed
+// difference is below t (the exact one then is too, t being a double) the two
+// u differ by less than t / w + 2^-18 < 1/2, so their cells by at most one, and
+// the one in the lower cell has its u within that reach of the cell's upper
+// edge (the other within reach of its lower edge). Each atom is compared with
+// the rest of its cell and with the cells past the edges it is within reach
+// of, up to seven; every overlapping pair is met, and the first I of an
+// all-pairs loop is the smallest atom of any pair found. A crowded layout
+// (squared cell counts summing to more than eight per atom, which bounds the
+// comparisons badly) goes to the sorted sweep instead, as does a bounding box
+// beyond the double range.
+//
+// Sorted sweep: each coordinate falls into the cell floor(x / tolerance),
+// computed exactly, so two atoms that overlap lie in the same or neighbouring
+// cells on every axis: the computed |x - y| < t implies the exact difference is
+// below t (t is a double and rounding is monotone), hence the exact quotients
+// differ by less than one. A sweep over the atoms sorted by cell looks at the
+// 27 cells around each; the first atom (by number) with a partner among them is
+// the first I of an all-pairs loop. Atoms numbered above the best found so far
+// are passed over, so a crowd of copies costs no more than one scan of its
+// neighbourhood.
 #include "mod_poscar/overlap.hpp"
 
 #include <algorithm>
@@ -211,6 +231,149 @@ std::size_t general_sweep(std::span<const double> posca, std::size_t n) {
     });
 }
 
+// ---- counted grid ---------------------------------------------------------
+
+struct grid {
+    double lo[3];
+    double inv;           // 1 / w
+    std::int64_t n[3];    // cells per axis
+    std::size_t cells;    // n[0] n[1] n[2]
+    double reach;         // t / w and the error of two values of u
+    // The cell of each axis (the clamp is a guard: hi's own cell is n - 1).
+    void axes(const double* p, std::int64_t c[3], double u[3]) const {
+        for (int a = 0; a < 3; ++a) {
+            u[a] = (p[a] - lo[a]) * inv;
+            c[a] = std::min(static_cast<std::int64_t>(u[a]), n[a] - 1);
+        }
+    }
+    std::size_t number(const std::int64_t c[3]) const { return static_cast<std::size_t>(c[0] + n[0] * (c[1] + n[1] * c[2])); }
+    std::size_t cell(const double* p) const {
+        std::int64_t c[3];
+        double u[3];
+        axes(p, c, u);
+        return number(c);
+    }
+};
+
+// Cells per axis floor(span / w) + 1 over the three axes, as a double.
+double cell_count(const double span[3], double w) {
+    double c = 1;
+    for (int a = 0; a < 3; ++a) c *= std::floor(span[a] / w) + 1;
+    return c;
+}
+
+// The grid for m >= 2 finite atoms in the box lo..hi;
+// false when the box is beyond the double range or too many cells are needed.
+bool plan_grid(const double lo[3], const double hi[3], std::size_t m, grid& g) {
+    double span[3];
+    for (int a = 0; a < 3; ++a) {
+        span[a] = hi[a] - lo[a];
+        if (!(span[a] <= DBL_MAX)) return false;
+        g.lo[a] = lo[a];
+    }
+    const double target = 0.5 * static_cast<double>(m);
+    if (target > 0x1p31) return false;
+    double w = 2.5 * overlap_tolerance;  // t / w + reach error below 1/2: one side per axis
+    if (cell_count(span, w) > target) {
+        // Doubled until few enough, then narrowed down between w / 2 and w.
+        while (cell_count(span, w) > target) w *= 2;
+        double narrow = w / 2;
+        for (int k = 0; k < 6; ++k) {
+            const double mid = std::sqrt(narrow * w);
+            (cell_count(span, mid) > target ? narrow : w) = mid;
+        }
+    }
+    g.inv = 1 / w;
+    g.cells = 1;
+    for (int a = 0; a < 3; ++a) {
+        g.n[a] = static_cast<std::int64_t>(span[a] * g.inv) + 1;
+        g.cells *= static_cast<std::size_t>(g.n[a]);
+    }
+    g.reach = overlap_tolerance * g.inv * (1 + 0x1p-40) + 0x1p-17;
+    return g.cells < (std::size_t{1} << 32) - 1;
+}
+
+// The smallest atom of an overlapping pair, n for none; false when the layout
+// is crowded (then nothing is decided).
+bool grid_sweep(std::span<const double> posca, std::size_t n, std::size_t& best) {
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    std::size_t m = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double* p = &posca[3 * i];
+        if (!finite(p)) continue;
+        ++m;
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], p[a]);
+            hi[a] = std::max(hi[a], p[a]);
+        }
+    }
+    best = n;
+    if (m < 2) return true;
+    if (n >= (std::size_t{1} << 32)) return false;  // atom numbers are kept in 32 bits
+    grid g;
+    if (!plan_grid(lo, hi, m, g)) return false;
+
+    // Counts, then the end of each cell, then (filled backwards) its start.
+    std::vector<std::uint32_t> start(g.cells + 1, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        if (finite(&posca[3 * i])) ++start[g.cell(&posca[3 * i])];
+    std::uint64_t squares = 0;
+    for (std::size_t c = 0; c < g.cells; ++c) squares += std::uint64_t{start[c]} * start[c];
+    if (squares > 8 * std::uint64_t{m}) return false;
+    std::uint32_t sum = 0;
+    for (std::size_t c = 0; c < g.cells; ++c) start[c] = sum += start[c];
+    start[g.cells] = sum;
+    std::vector<std::uint32_t> number(m);
+    std::vector<double> xyz(3 * m);
+    for (std::size_t i = n; i-- > 0;) {
+        const double* p = &posca[3 * i];
+        if (!finite(p)) continue;
+        const std::uint32_t k = --start[g.cell(p)];
+        number[k] = static_cast<std::uint32_t>(i);
+        std::copy_n(p, 3, &xyz[3 * k]);
+    }
+
+    // Each atom against the rest of its cell, and against the atoms of the
+    // neighbouring cells that its tolerance box may reach: on an axis where
+    // its place in the cell is within reach of an edge, the cell past that edge.
+    std::size_t found = n;
+    auto against = [&](std::uint32_t a, std::uint32_t from, std::uint32_t to) {
+        const double* p = &xyz[3 * a];
+        for (std::uint32_t k = from; k < to; ++k)
+            if (atoms_overlap(p, &xyz[3 * k])) found = std::min<std::size_t>(found, std::min(number[a], number[k]));
+    };
+    for (std::size_t c = 0; c < g.cells; ++c) {
+        const std::uint32_t e = start[c + 1];
+        for (std::uint32_t a = start[c]; a < e; ++a) {
+            against(a, a + 1, e);
+            std::int64_t cc[3];
+            double u[3];
+            g.axes(&xyz[3 * a], cc, u);
+            int side[3];
+            for (int x = 0; x < 3; ++x) {
+                const double f = u[x] - static_cast<double>(cc[x]);
+                side[x] = f < g.reach ? -1 : f > 1 - g.reach ? 1 : 0;
+            }
+            if ((side[0] | side[1] | side[2]) == 0) continue;
+            for (int corner = 1; corner < 8; ++corner) {
+                std::int64_t nc[3];
+                bool inside = true;
+                for (int x = 0; x < 3; ++x) {
+                    const int d = (corner >> x & 1) ? side[x] : 0;
+                    if ((corner >> x & 1) && d == 0) inside = false;
+                    nc[x] = cc[x] + d;
+                    inside = inside && nc[x] >= 0 && nc[x] < g.n[x];
+                }
+                if (!inside) continue;
+                const std::size_t k = g.number(nc);
+                against(a, start[k], start[k + 1]);
+            }
+        }
+    }
+    best = found;
+    return true;
+}
+
 // The smallest partner j > i of atom i, by a plain pass over the atoms.
 std::size_t smallest_partner(std::span<const double> posca, std::size_t n, std::size_t i) {
     for (std::size_t j = i + 1; j < n; ++j)
@@ -222,8 +385,11 @@ std::size_t smallest_partner(std::span<const double> posca, std::size_t n, std::
 
 bool first_overlap(std::span<const double> posca, std::size_t n, std::size_t& i_out, std::size_t& j_out) {
     if (n < 2) return false;
-    packing pk;
-    const std::size_t best = plan_packing(posca, n, pk) ? packed_sweep(posca, n, pk) : general_sweep(posca, n);
+    std::size_t best = n;
+    if (!grid_sweep(posca, n, best)) {
+        packing pk;
+        best = plan_packing(posca, n, pk) ? packed_sweep(posca, n, pk) : general_sweep(posca, n);
+    }
     if (best == n) return false;
     i_out = best;
     j_out = smallest_partner(posca, n, best);

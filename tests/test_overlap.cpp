@@ -103,6 +103,36 @@ TEST(Overlap, AgreesWithAllPairsOnPlanesLinesAndTolerantSpacing) {
     for (const auto& s : shapes) expect_same(s.name, s.place, 1200, 15);
 }
 
+TEST(Overlap, PairsJustInsideAndJustOutsideTheToleranceAnywhereInACell) {
+    // Jittered sites of a sparse grid (no two close) with copies of some sites
+    // moved by just under the tolerance on every axis, or by at least the
+    // tolerance on one: wherever the cell edges fall, only the first kind
+    // overlaps. From sites a few tolerances apart to tens of angstrom.
+    constexpr std::size_t sites = 700;
+    for (double spacing : {0.004, 0.05, 1.7, 40.0}) {
+        std::vector<double> site(3 * sites);
+        expect_same("copies at spacing " + std::to_string(spacing), [&](auto& g, std::size_t i, double* a) {
+            if (i < sites) {
+                const long point = static_cast<long>(i) * 7919 % (31 * 31 * 31);  // all different
+                const long axis[3] = {point % 31, point / 31 % 31, point / 961};
+                for (int k = 0; k < 3; ++k)
+                    a[k] = (static_cast<double>(axis[k]) - 7.5) * spacing + uniform(g, -spacing / 5, spacing / 5);
+                std::copy_n(a, 3, &site[3 * i]);
+                return;
+            }
+            const double* s = &site[3 * static_cast<std::size_t>(pick(g, 0, sites - 1))];
+            const int far_axis = pick(g, 0, 3) == 0 ? static_cast<int>(pick(g, 0, 2)) : -1;
+            for (int k = 0; k < 3; ++k) {
+                const bool close = k != far_axis;
+                const double sign = pick(g, 0, 1) ? 1.0 : -1.0;
+                double x = s[k] + sign * uniform(g, close ? 0.9 * tol : tol, close ? tol : 1.1 * tol);
+                while ((std::fabs(x - s[k]) < tol) != close) x = std::nextafter(x, close ? s[k] : sign * INFINITY);
+                a[k] = x;
+            }
+        }, sites + 20, 60);
+    }
+}
+
 TEST(Overlap, HugeAndNonFiniteCoordinates) {
     const double big = 0x1p43, edge = 0x1p44;
     const double choices[] = {

@@ -34,8 +34,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
+
+#include "mod_poscar/table_memory.hpp"
 
 namespace mod_poscar {
 
@@ -323,8 +326,11 @@ bool grid_sweep(std::span<const double> posca, std::size_t n, std::size_t& best)
     std::uint32_t sum = 0;
     for (std::size_t c = 0; c < g.cells; ++c) start[c] = sum += start[c];
     start[g.cells] = sum;
-    std::vector<std::uint32_t> number(m);
-    std::vector<double> xyz(3 * m);
+    // Filled completely below, so left uninitialized.
+    const auto number = std::make_unique_for_overwrite<std::uint32_t[]>(m);
+    const auto xyz = std::make_unique_for_overwrite<double[]>(3 * m);
+    prefer_large_pages(number.get(), m * sizeof(std::uint32_t));
+    prefer_large_pages(xyz.get(), 3 * m * sizeof(double));
     for (std::size_t i = n; i-- > 0;) {
         const double* p = &posca[3 * i];
         if (!finite(p)) continue;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "mod_poscar/num_elements.hpp"
 #include "mod_poscar/overlap.hpp"
 #include "mod_poscar/state.hpp"
+#include "mod_poscar/table_memory.hpp"
 #include "textio/connections.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/io_failure.hpp"
@@ -36,9 +38,25 @@ std::string LINE1, LINE2;
 char TCHAR = '\0';
 vec3 ANORM{}, BNORM{};
 
-// Atoms whose tables are reserved before any position is read; beyond that the
-// tables grow with the records actually read.
+// Atoms whose tables are reserved before any position is read: the count, up
+// to what the file could plausibly hold (a position record of 16 bytes), and at
+// least this many. Beyond that the tables grow with the records actually read,
+// so a count far beyond the file ends at the first missing record, not in memory.
 constexpr std::size_t reserved_atoms = std::size_t{1} << 16;
+constexpr std::size_t least_record_bytes = 16;
+
+std::size_t atoms_to_reserve(std::size_t count) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size("POSCAR", ec);
+    const std::size_t plausible = ec ? 0 : static_cast<std::size_t>(size / least_record_bytes);
+    return std::min(count, std::max(reserved_atoms, plausible));
+}
+
+template <class T>
+void reserve_table(std::vector<T>& table, std::size_t size) {
+    table.reserve(size);
+    prefer_large_pages(table.data(), table.capacity() * sizeof(T));
+}
 
 // Table growth that runs out of memory ends the run with failure 41.
 template <class F>
@@ -167,8 +185,9 @@ void read_positions() {
     const auto n = static_cast<std::size_t>(nions);
     const bool flags = l_select_dyn == flag_true;
     growing([&] {
-        pos.reserve(3 * std::min(n, reserved_atoms));
-        if (flags) dynmics.reserve(3 * std::min(n, reserved_atoms));
+        const std::size_t atoms = atoms_to_reserve(n);
+        reserve_table(pos, 3 * atoms);
+        if (flags) reserve_table(dynmics, 3 * atoms);
     });
     for (std::size_t i = 0; i < n; ++i) {
         growing([&] {
@@ -187,7 +206,9 @@ void read_positions() {
         }
     }
     growing([&] {
+        reserve_table(itype, n);
         itype.resize(n);
+        reserve_table(posca, 3 * n);
         posca.resize(3 * n);
     });
     std::size_t k = 0;

@@ -51,25 +51,40 @@ struct connection {
 };
 
 // The table of open connections; unit 6 (standard output) is pre-connected.
+[[gnu::noinline]] std::vector<connection> initial_table() {
+    std::vector<connection> v;
+    connection c;
+    c.unit = unit_stdout;
+    c.path = "/dev/stdout";
+    c.out = std::make_unique<output_file>();
+    c.out->fd = STDOUT_FILENO;
+    c.out->owns_fd = false;
+    c.out->cut_pending = false;
+    v.push_back(std::move(c));
+    return v;
+}
+
 std::vector<connection>& table() {
-    static std::vector<connection> t = [] {
-        std::vector<connection> v;
-        connection c;
-        c.unit = unit_stdout;
-        c.path = "/dev/stdout";
-        c.out = std::make_unique<output_file>();
-        c.out->fd = STDOUT_FILENO;
-        c.out->owns_fd = false;
-        c.out->cut_pending = false;
-        v.push_back(std::move(c));
-        return v;
-    }();
+    static std::vector<connection> t = initial_table();
     return t;
 }
 
+// The entry find returned last: every record of a read or write asks for the
+// same unit again. Whatever adds to or removes from the table forgets it.
+constexpr std::size_t no_entry = ~std::size_t{0};
+std::size_t last_found = no_entry;
+
+void table_changed() { last_found = no_entry; }
+
 connection* find(int unit) {
-    for (auto& c : table())
-        if (c.unit == unit) return &c;
+    auto& t = table();
+    if (last_found < t.size() && t[last_found].unit == unit) return &t[last_found];
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i].unit == unit) {
+            last_found = i;
+            return &t[i];
+        }
+    }
     return nullptr;
 }
 
@@ -212,6 +227,7 @@ void connect_output(int unit, std::string_view name) {
     c.out = std::make_unique<output_file>();
     c.out->fd = fd;
     c.out->readonly = readonly;
+    table_changed();
     table().push_back(std::move(c));
 }
 
@@ -237,6 +253,7 @@ void connect_input(int unit, std::string_view name) {
     c.in->unit = unit;
     c.in->fd = fd;
     c.in->path = std::move(path);
+    table_changed();
     table().push_back(std::move(c));
 }
 
@@ -256,10 +273,16 @@ void put_record(int unit, std::string_view text) {
         raise_io_failure(write_error, unit, c ? c->path : std::string(), EBADF);
     }
     output_file& o = *c->out;
+    std::size_t need = text.size() + 1;
+    if (o.used + need <= o.buf.size() && !o.cut_pending && !o.failed) [[likely]] {
+        std::memcpy(o.buf.data() + o.used, text.data(), text.size());
+        o.buf[o.used + text.size()] = '\n';
+        o.used += need;
+        return;
+    }
     if (o.cut_pending) first_record(*c);
     if (o.failed) return;
     if (o.buf.empty()) o.buf.resize(out_capacity);
-    std::size_t need = text.size() + 1;
     if (o.used + need > o.buf.size()) {
         flush(*c);
         if (need > o.buf.size()) {  // a record larger than the buffer goes straight out
@@ -324,6 +347,7 @@ void close_unit(int unit) {
     for (std::size_t i = 0; i < t.size(); ++i) {
         if (t[i].unit != unit) continue;
         connection c = std::move(t[i]);
+        table_changed();
         t.erase(t.begin() + static_cast<std::ptrdiff_t>(i));
         close_connection(c, true);
         return;
@@ -343,6 +367,7 @@ void close_all(bool raise_errors) {
         }
     }
     // Standard output stays pre-connected; everything else is gone.
+    table_changed();
     std::erase_if(t, [](const connection& c) { return c.unit != unit_stdout; });
     if (have_failure) throw first;
 }

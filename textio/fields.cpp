@@ -20,10 +20,10 @@ public:
 
     // Room for n characters at the current column, the columns skipped since
     // the last written one made blank. The caller writes exactly n characters.
-    char* place(std::size_t n) {
+    [[gnu::always_inline]] char* place(std::size_t n) {
         std::size_t need = column_ + n;
-        if (need > capacity_) grow(need);
-        if (column_ > end_) std::memset(data_ + end_, ' ', column_ - end_);
+        if (need > capacity_) [[unlikely]] grow(need);
+        if (column_ > end_) [[unlikely]] std::memset(data_ + end_, ' ', column_ - end_);
         char* at = data_ + column_;
         column_ = need;
         end_ = need;
@@ -34,7 +34,7 @@ public:
     void restart() { column_ = end_ = 0; }
 
 private:
-    void grow(std::size_t need) {
+    [[gnu::noinline]] void grow(std::size_t need) {
         std::size_t cap = capacity_ * 2 > need ? capacity_ * 2 : need;
         if (heap_.empty()) {
             heap_.assign(data_, end_);
@@ -71,7 +71,7 @@ int int_text(char* out, std::int32_t v) {
     return len;
 }
 
-void put_field(record_builder& rec, const field& f) {
+[[gnu::always_inline]] inline void put_field(record_builder& rec, const field& f) {
     switch (f.f) {
         case field::form::text_literal:
         case field::form::char_natural: {

@@ -430,12 +430,27 @@ struct decision {
     return out + w;
 }
 
+// The eight-column forms on a common value, with the decimals known at compile
+// time: the same rounding and bound as in decide, which handles everything else.
+template <int d>
+[[gnu::always_inline]] inline bool put_eight_columns_of(char* out, double v) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+    const unsigned shift = normal_shift(bits);
+    if (!is_normal_shift(shift)) return false;
+    const bool negative = v < 0.0;
+    const small_rounded n = round_normal(bits, shift, d);
+    if (overflows(n.ip, 8 - negative)) return false;
+    put_eight_columns(out, negative, static_cast<std::uint32_t>(n.ip), n.fp, d);
+    return true;
+}
+
 }  // namespace
 
 char* put_fixed(char* out, double v, int w, int d) {
-    // The program's two forms on a common value: straight to the digits. The
-    // same rounding and bound as in decide, which handles everything else.
-    if (w - d - 1 == 8 && static_cast<unsigned>(d) <= 16) {
+    // The program's two forms on a common value: straight to the digits.
+    if (w == 25 && d == 16) {
+        if (put_eight_columns_of<16>(out, v)) return out + 25;
+    } else if (w - d - 1 == 8 && static_cast<unsigned>(d) <= 16) {
         std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
         unsigned shift = normal_shift(bits);
         if (is_normal_shift(shift)) {

@@ -34,14 +34,16 @@ check-sanitize: tools
 	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# The fuzz target (clang, libFuzzer) for FUZZ_SECONDS; FUZZ_JOBS processes in parallel.
+# The fuzz targets (clang, libFuzzer): the whole conversion for FUZZ_SECONDS, then
+# the overlap test for a quarter of that; FUZZ_JOBS processes in parallel.
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
 fuzz:
 	@VELKORIN_NEED_FUZZ=1 scripts/ensure-tools
 	cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-fuzz -j $(JOBS)
-	FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run build-fuzz $(FUZZ_SECONDS)
+	FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run build-fuzz $(FUZZ_SECONDS) convert
+	FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run build-fuzz $$(( $(FUZZ_SECONDS) / 4 + 1 )) overlap
 
 # Whole-run benchmark against the I/O floor (bench/run_bench; BENCH_SIZES etc. tune it).
 bench:

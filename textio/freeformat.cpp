@@ -316,10 +316,11 @@ bool eight_digits(const char* p, std::uint64_t& value) {
     return true;
 }
 
-// [-]digits[.digits] of at most 19 digits, without exponent, whose digits as an
-// integer w are at most 2^53: w and 10^(digits after the point) <= 10^19 are exact
-// doubles, so one division gives the correctly rounded value (the same as
-// from_chars). 19 digits cannot overflow w; longer runs are left to from_chars.
+// [-]digits[.digits] of at most 19 digits, without exponent: the digits as an
+// integer w < 10^19 and f of them after the point. Up to 2^53, w and 10^f are
+// exact doubles and one division gives the correctly rounded value; beyond,
+// decimal_quotient does. Either is what from_chars gives. Longer runs are left
+// to from_chars.
 bool exact_short_decimal(scanner& s, const target& t, const char* p, const char* end) {
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
                                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
@@ -341,9 +342,10 @@ bool exact_short_decimal(scanner& s, const target& t, const char* p, const char*
         frac = static_cast<std::size_t>(q - f);
         digits += frac;
     }
-    if (digits == 0 || digits > 19 || w > (std::uint64_t{1} << 53)) return false;
+    if (digits == 0 || digits > 19) return false;
     if (q != end && !(s.cls[static_cast<unsigned char>(*q)] & (c_blank | c_separator | c_close))) return false;
-    double v = static_cast<double>(w) / powers[frac];
+    double v = w <= (std::uint64_t{1} << 53) ? static_cast<double>(w) / powers[frac]
+                                             : decimal_quotient(w, static_cast<int>(frac));
     store_real(t, neg ? -v : v);
     s.pos = static_cast<std::size_t>(q - s.rec.data());
     return true;

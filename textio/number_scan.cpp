@@ -1,5 +1,7 @@
 #include "textio/number_scan.hpp"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -116,7 +118,99 @@ bool out_of_range_is_overflow(const number_text& n) {
     return lead + exponent_value(n.exp_first, n.exp_last) > 0;
 }
 
+__extension__ typedef unsigned __int128 u128;
+__extension__ typedef __int128 i128;
+
+// 2^k / 10^f rounded up to 128 bits, k chosen so the value is at least 2^127
+// (k = 127 for f = 0, else 127 + the bit width of 10^f): a long division, one
+// bit at a time.
+struct reciprocal {
+    std::uint64_t hi, lo;
+    int k;
+};
+
+constexpr std::array<reciprocal, 20> reciprocals = [] {
+    std::array<reciprocal, 20> r{};
+    std::uint64_t p = 1;
+    for (int f = 0; f < 20; ++f, p *= 10) {
+        const int k = f == 0 ? 127 : 127 + std::bit_width(p);
+        u128 rem = 1;  // below 2p < 2^65
+        std::uint64_t hi = 0, lo = 0;  // the quotient bits of 2^k / p
+        for (int bit = k; bit >= 0; --bit) {
+            const bool one = rem >= p;
+            if (one) rem -= p;
+            if (bit <= 127) {
+                if (bit >= 64) hi |= std::uint64_t{one} << (bit - 64);
+                else lo |= std::uint64_t{one} << bit;
+            }
+            if (bit > 0) rem = rem * 2;
+        }
+        if (rem != 0 && ++lo == 0) ++hi;  // rounded up
+        r[static_cast<std::size_t>(f)] = {hi, lo, k};
+    }
+    return r;
+}();
+
+// Exact: for the candidate x = M 2^E the error w / 10^f - x, in units of the
+// last place, is D / u with D = w 2^max(0,-E) - M 10^f 2^max(0,E) and
+// u = 10^f 2^max(0,E) (all below 2^120); x moves a unit at a time until
+// |D / u| < 1/2, or = 1/2 with M even. Below M = 2^52 the neighbour is half a
+// unit away, its midpoint at -1/4. The double division starts within two units.
+[[gnu::noinline]] double exact_decimal_quotient(std::uint64_t w, std::uint64_t p) {
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(static_cast<double>(w) / static_cast<double>(p));
+    for (;;) {
+        // x is positive and normal: 10^-19 <= w / 10^f < 2^64.
+        const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+        const int e = static_cast<int>(bits >> 52) - 1075;
+        const int up = e > 0 ? e : 0, down = e < 0 ? -e : 0;
+        const i128 unit = static_cast<i128>(p) << up;
+        const i128 d = (static_cast<i128>(w) << down) - ((static_cast<i128>(m) * p) << up);
+        const bool odd = (m & 1) != 0;
+        if (2 * d > unit || (2 * d == unit && odd)) {
+            ++bits;
+        } else if (m == (std::uint64_t{1} << 52) ? 4 * d < -unit : (2 * d < -unit || (2 * d == -unit && odd))) {
+            --bits;
+        } else {
+            return std::bit_cast<double>(bits);
+        }
+    }
+}
+
 }  // namespace
+
+// With w normalized to wn = w 2^z in [2^63, 2^64), the 192-bit product
+// P = wn * R(f) lies at or above V = wn 2^k / 10^f by less than 2^64. Its top
+// bit t is 191 or 190; the mantissa is bits t-52..t, the rounding bit t-53.
+// Rounding P gives the rounding of V unless a rounding boundary (a multiple of
+// 2^(t-53)) lies in [V, P], which needs bits 64..t-54 of P all zero: only then
+// (exact values and midpoints among them) the exact way decides.
+double decimal_quotient(std::uint64_t w, int f) {
+    const reciprocal& r = reciprocals[static_cast<std::size_t>(f)];
+    const int z = std::countl_zero(w);
+    const std::uint64_t wn = w << z;
+    const u128 high = static_cast<u128>(wn) * r.hi, low = static_cast<u128>(wn) * r.lo;
+    const u128 mid = static_cast<u128>(static_cast<std::uint64_t>(high)) + static_cast<std::uint64_t>(low >> 64);
+    const std::uint64_t p2 = static_cast<std::uint64_t>(high >> 64) + static_cast<std::uint64_t>(mid >> 64);  // bits 128..191
+    const std::uint64_t p1 = static_cast<std::uint64_t>(mid);                                                   // bits 64..127
+    const int top = (p2 >> 63) != 0 ? 191 : 190;
+    // Bits 64..t-54 of P: all of p1 and the bits of p2 below t-53.
+    const std::uint64_t below_round = p2 & ((std::uint64_t{1} << (top - 53 - 128)) - 1);
+    if (below_round == 0 && p1 == 0) {
+        static constexpr std::uint64_t exact_powers[] = {
+            1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000,
+            100000000000, 1000000000000, 10000000000000, 100000000000000, 1000000000000000,
+            10000000000000000, 100000000000000000, 1000000000000000000, 10000000000000000000u};
+        return exact_decimal_quotient(w, exact_powers[f]);
+    }
+    std::uint64_t m = p2 >> (top - 52 - 128);  // 53 bits
+    m += (p2 >> (top - 53 - 128)) & 1;         // no tie here: bits below are not all zero
+    int e = top - 52 - r.k - z;
+    if (m >> 53 != 0) {
+        m >>= 1;
+        ++e;
+    }
+    return std::bit_cast<double>((static_cast<std::uint64_t>(e + 1075) << 52) | (m & ((std::uint64_t{1} << 52) - 1)));
+}
 
 bool scan_number(const char* p, const char* end, number_text& n) {
     n = number_text{};

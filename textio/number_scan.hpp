@@ -31,6 +31,10 @@ bool scan_number(const char* p, const char* end, number_text& n);
 // double; a magnitude below the smallest subnormal gives a zero of the sign.
 bool convert_real(const number_text& n, double& v);
 
+// w / 10^f rounded to nearest, ties to even (the value of the digits of w with
+// f of them after the point), for 0 < w < 2^64 and 0 <= f <= 19.
+double decimal_quotient(std::uint64_t w, int f);
+
 // An optional sign and decimal digits (at least one, any number of leading
 // zeros) taken exactly. False for any other text or a value outside 32 bits.
 bool parse_int32(const char* p, const char* end, std::int32_t& v);

@@ -314,8 +314,10 @@ TEST(Faults, WriteRefusedPartWayIsAWriteError) {
     }
 }
 
-// A read refused by the system (a file whose reads fail with an I/O error).
+// A read refused by the system: the reads of a process's own memory file fail at
+// offset 0 (nothing is mapped there) with an I/O error.
 TEST(Faults, ReadRefusedBySystemIsAReadError) {
+    if (::access("/proc/self/mem", F_OK) != 0) GTEST_SKIP() << "no /proc/self/mem here to give a failing read";
     scratch_dir d;
     ASSERT_EQ(::symlink("/proc/self/mem", d.file("POSCAR").c_str()), 0);
     d.put("STRU", old_stru);

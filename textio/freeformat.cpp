@@ -371,6 +371,18 @@ bool plain_real(scanner& s, const target& t) {
     return true;
 }
 
+// A flag given as a word starting with T or F (either case), the common case of
+// read_value for a flag target.
+bool plain_flag(scanner& s, const target& t) {
+    const char c = static_cast<char>(s.cur() | 0x20);
+    if (c != 't' && c != 'f') return false;
+    std::size_t i = s.pos + 1;
+    while (!s.ends_at(i, word_end)) ++i;
+    s.pos = i;
+    store_int(t, c == 't' ? -1 : 0);
+    return true;
+}
+
 void scan(scanner& s, std::span<const target> targets) {
     const std::size_t n = targets.size();
     std::size_t t = 0;
@@ -378,7 +390,9 @@ void scan(scanner& s, std::span<const target> targets) {
     bool begun = false;         // something other than blanks has been met
     while (t < n) {
         if (!s.skip_blanks()) s.fail(end_of_file);
-        if (targets[t].k == target::kind::real && plain_real(s, targets[t])) {
+        const target::kind kind = targets[t].k;
+        if ((kind == target::kind::real && plain_real(s, targets[t])) ||
+            (kind == target::kind::flag && plain_flag(s, targets[t]))) {
             ++t;
             begun = true;
             comma_passed = false;

@@ -1,7 +1,7 @@
 // The overlap test at scale: a million atoms as a real cell has them (random
-// sites about an angstrom apart), on a grid exactly at multiples of the
-// tolerance (every coordinate on a cell edge), all on one plane, and all on one
-// spot (found at once).
+// sites about an angstrom apart, listed along the lattice or in random order),
+// on a grid exactly at multiples of the tolerance (every coordinate on a cell
+// edge), all on one plane, and all on one spot (found at once).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -23,6 +23,15 @@ std::vector<double> crystal(std::size_t n) {  // jittered simple cubic, 1.1 angs
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t c[3] = {i % side, i / side % side, i / side / side};
         for (int k = 0; k < 3; ++k) p[3 * i + k] = static_cast<double>(c[k]) * 1.1 + jitter(g);
+    }
+    return p;
+}
+
+std::vector<double> shuffled(std::vector<double> p) {
+    std::mt19937_64 g(5);
+    for (std::size_t i = p.size() / 3; i > 1; --i) {
+        const std::size_t j = g() % i;
+        for (int k = 0; k < 3; ++k) std::swap(p[3 * (i - 1) + k], p[3 * j + k]);
     }
     return p;
 }
@@ -50,11 +59,13 @@ void run(benchmark::State& state, const std::vector<double>& p) {
 constexpr std::size_t million = 1'000'000;
 
 void BM_overlap_crystal(benchmark::State& state) { run(state, crystal(million)); }
+void BM_overlap_crystal_shuffled(benchmark::State& state) { run(state, shuffled(crystal(million))); }
 void BM_overlap_tolerance_grid(benchmark::State& state) { run(state, tolerance_grid(million, false)); }
 void BM_overlap_one_plane(benchmark::State& state) { run(state, tolerance_grid(million, true)); }
 void BM_overlap_one_spot(benchmark::State& state) { run(state, std::vector<double>(3 * million, 0.5)); }
 
 BENCHMARK(BM_overlap_crystal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_overlap_crystal_shuffled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_overlap_tolerance_grid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_overlap_one_plane)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_overlap_one_spot)->Unit(benchmark::kMillisecond);

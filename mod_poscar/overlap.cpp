@@ -13,7 +13,9 @@
 // edge (the other within reach of its lower edge). Each atom is compared with
 // the rest of its cell and with the cells past the edges it is within reach
 // of, up to seven; every overlapping pair is met, and the first I of an
-// all-pairs loop is the smallest atom of any pair found. A crowded layout
+// all-pairs loop is the smallest atom of any pair found. The sweep reads only
+// the atoms' places in their cells (in 1024ths, with the number in 8 bytes);
+// coordinates are compared only for places that close. A crowded layout
 // (squared cell counts summing to more than eight per atom, which bounds the
 // comparisons badly) goes to the sorted sweep instead, as does a bounding box
 // beyond the double range.
@@ -296,6 +298,15 @@ bool plan_grid(const double lo[3], const double hi[3], std::size_t m, grid& g) {
     return g.cells < (std::size_t{1} << 32) - 1;
 }
 
+// An atom in the counted grid: its number, and its place in its cell on each
+// axis in 1024ths, 10 bits each, x lowest.
+struct entry_in_cell {
+    std::uint32_t number;
+    std::uint32_t places;
+};
+
+std::int64_t place(const entry_in_cell& e, int axis) { return (e.places >> (10 * axis)) & 1023; }
+
 // The smallest atom of an overlapping pair, n for none; false when the layout
 // is crowded (then nothing is decided).
 bool grid_sweep(std::span<const double> posca, std::size_t n, std::size_t& best) {
@@ -326,53 +337,74 @@ bool grid_sweep(std::span<const double> posca, std::size_t n, std::size_t& best)
     std::uint32_t sum = 0;
     for (std::size_t c = 0; c < g.cells; ++c) start[c] = sum += start[c];
     start[g.cells] = sum;
-    // Filled completely below, so left uninitialized.
-    const auto number = std::make_unique_for_overwrite<std::uint32_t[]>(m);
-    const auto xyz = std::make_unique_for_overwrite<double[]>(3 * m);
-    prefer_large_pages(number.get(), m * sizeof(std::uint32_t));
-    prefer_large_pages(xyz.get(), 3 * m * sizeof(double));
+    // Each atom as its number and its place in its cell on each axis, the
+    // fraction u - floor(u) in 1024ths; filled completely, so left uninitialized.
+    const auto entries = std::make_unique_for_overwrite<entry_in_cell[]>(m);
+    prefer_large_pages(entries.get(), m * sizeof(entry_in_cell));
     for (std::size_t i = n; i-- > 0;) {
         const double* p = &posca[3 * i];
         if (!finite(p)) continue;
-        const std::uint32_t k = --start[g.cell(p)];
-        number[k] = static_cast<std::uint32_t>(i);
-        std::copy_n(p, 3, &xyz[3 * k]);
+        std::int64_t cc[3];
+        double u[3];
+        g.axes(p, cc, u);
+        std::uint32_t places = 0;
+        for (int x = 0; x < 3; ++x) {
+            const auto q = std::min<std::int64_t>(static_cast<std::int64_t>((u[x] - static_cast<double>(cc[x])) * 1024), 1023);
+            places |= static_cast<std::uint32_t>(q) << (10 * x);
+        }
+        entries[--start[g.number(cc)]] = {static_cast<std::uint32_t>(i), places};
     }
 
-    // Each atom against the rest of its cell, and against the atoms of the
-    // neighbouring cells that its tolerance box may reach: on an axis where
-    // its place in the cell is within reach of an edge, the cell past that edge.
+    // Cell by cell, each atom against the rest of its cell and the atoms of
+    // the neighbouring cells that its tolerance box may reach: on an axis where
+    // its place is within reach of an edge, the cell past that edge. Two places
+    // of atoms that overlap, counted from the lower cell's edge, differ by at
+    // most reach_places (each is below its u by less than 1/1024); only pairs
+    // that close are compared in full.
+    const std::int64_t reach_places = static_cast<std::int64_t>(g.reach * 1024);
+    const std::int64_t close_places = reach_places + 1;
     std::size_t found = n;
-    auto against = [&](std::uint32_t a, std::uint32_t from, std::uint32_t to) {
-        const double* p = &xyz[3 * a];
-        for (std::uint32_t k = from; k < to; ++k)
-            if (atoms_overlap(p, &xyz[3 * k])) found = std::min<std::size_t>(found, std::min(number[a], number[k]));
-    };
-    for (std::size_t c = 0; c < g.cells; ++c) {
-        const std::uint32_t e = start[c + 1];
-        for (std::uint32_t a = start[c]; a < e; ++a) {
-            against(a, a + 1, e);
-            std::int64_t cc[3];
-            double u[3];
-            g.axes(&xyz[3 * a], cc, u);
-            int side[3];
+    auto against = [&](const entry_in_cell& a, std::uint32_t from, std::uint32_t to, const int d[3]) {
+        for (std::uint32_t k = from; k < to; ++k) {
+            const entry_in_cell& b = entries[k];
+            bool close = true;
             for (int x = 0; x < 3; ++x) {
-                const double f = u[x] - static_cast<double>(cc[x]);
-                side[x] = f < g.reach ? -1 : f > 1 - g.reach ? 1 : 0;
+                const std::int64_t gap = place(b, x) + 1024 * d[x] - place(a, x);
+                close = close && gap <= close_places && gap >= -close_places;
             }
-            if ((side[0] | side[1] | side[2]) == 0) continue;
-            for (int corner = 1; corner < 8; ++corner) {
-                std::int64_t nc[3];
-                bool inside = true;
-                for (int x = 0; x < 3; ++x) {
-                    const int d = (corner >> x & 1) ? side[x] : 0;
-                    if ((corner >> x & 1) && d == 0) inside = false;
-                    nc[x] = cc[x] + d;
-                    inside = inside && nc[x] >= 0 && nc[x] < g.n[x];
+            if (close && atoms_overlap(&posca[3 * std::size_t{a.number}], &posca[3 * std::size_t{b.number}]))
+                found = std::min<std::size_t>(found, std::min(a.number, b.number));
+        }
+    };
+    std::int64_t cc[3];
+    std::size_t c = 0;
+    for (cc[2] = 0; cc[2] < g.n[2]; ++cc[2]) {
+        for (cc[1] = 0; cc[1] < g.n[1]; ++cc[1]) {
+            for (cc[0] = 0; cc[0] < g.n[0]; ++cc[0], ++c) {
+                const std::uint32_t e = start[c + 1];
+                for (std::uint32_t k = start[c]; k < e; ++k) {
+                    const entry_in_cell& a = entries[k];
+                    static constexpr int same[3] = {0, 0, 0};
+                    against(a, k + 1, e, same);
+                    int side[3];
+                    for (int x = 0; x < 3; ++x)
+                        side[x] = place(a, x) <= reach_places ? -1 : place(a, x) >= 1023 - reach_places ? 1 : 0;
+                    if ((side[0] | side[1] | side[2]) == 0) continue;
+                    for (int corner = 1; corner < 8; ++corner) {
+                        std::int64_t nc[3];
+                        int d[3];
+                        bool inside = true;
+                        for (int x = 0; x < 3; ++x) {
+                            const bool moved = (corner >> x & 1) != 0;
+                            d[x] = moved ? side[x] : 0;
+                            nc[x] = cc[x] + d[x];
+                            inside = inside && !(moved && side[x] == 0) && nc[x] >= 0 && nc[x] < g.n[x];
+                        }
+                        if (!inside) continue;
+                        const std::size_t other = g.number(nc);
+                        against(a, start[other], start[other + 1], d);
+                    }
                 }
-                if (!inside) continue;
-                const std::size_t k = g.number(nc);
-                against(a, start[k], start[k + 1]);
             }
         }
     }

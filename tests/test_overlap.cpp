@@ -125,7 +125,8 @@ TEST(Overlap, PairsJustInsideAndJustOutsideTheToleranceAnywhereInACell) {
             for (int k = 0; k < 3; ++k) {
                 const bool close = k != far_axis;
                 const double sign = pick(g, 0, 1) ? 1.0 : -1.0;
-                double x = s[k] + sign * uniform(g, close ? 0.9 * tol : tol, close ? tol : 1.1 * tol);
+                const double spread = pick(g, 0, 1) ? 0.1 : 0.001;  // half of them hug the tolerance
+                double x = s[k] + sign * uniform(g, close ? (1 - spread) * tol : tol, close ? tol : (1 + spread) * tol);
                 while ((std::fabs(x - s[k]) < tol) != close) x = std::nextafter(x, close ? s[k] : sign * INFINITY);
                 a[k] = x;
             }

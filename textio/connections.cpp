@@ -76,9 +76,8 @@ std::size_t last_found = no_entry;
 
 void table_changed() { last_found = no_entry; }
 
-connection* find(int unit) {
+[[gnu::noinline]] connection* search(int unit) {
     auto& t = table();
-    if (last_found < t.size() && t[last_found].unit == unit) return &t[last_found];
     for (std::size_t i = 0; i < t.size(); ++i) {
         if (t[i].unit == unit) {
             last_found = i;
@@ -86,6 +85,12 @@ connection* find(int unit) {
         }
     }
     return nullptr;
+}
+
+inline connection* find(int unit) {
+    auto& t = table();
+    if (last_found < t.size() && t[last_found].unit == unit) [[likely]] return &t[last_found];
+    return search(unit);
 }
 
 int open_failure_number(int err) {
@@ -294,6 +299,29 @@ void put_record(int unit, std::string_view text) {
     std::memcpy(o.buf.data() + o.used, text.data(), text.size());
     o.buf[o.used + text.size()] = '\n';
     o.used += need;
+}
+
+namespace {
+
+// The output that record_room last gave room in.
+output_file* room_given = nullptr;
+
+}  // namespace
+
+char* record_room(int unit, std::size_t n) {
+    connection* c = find(unit);
+    if (c == nullptr || !c->out) return nullptr;
+    output_file& o = *c->out;
+    if (o.cut_pending || o.failed || n + 1 > o.buf.size()) return nullptr;
+    if (o.used + n + 1 > o.buf.size()) flush(*c);
+    room_given = &o;
+    return o.buf.data() + o.used;
+}
+
+void end_record(std::size_t n) {
+    output_file& o = *room_given;
+    o.buf[o.used + n] = '\n';
+    o.used += n + 1;
 }
 
 input_file& input_unit(int unit) {

@@ -33,6 +33,14 @@ const std::string& connection_file(int unit);
 // standard output, always connected.
 void put_record(int unit, std::string_view text);
 
+// For a record of n characters built in place: room for it at the end of the
+// unit's output buffer (flushed first when full), or null when put_record must
+// take it (the unit's first record, a refused write, a record longer than the
+// buffer). end_record(n) then ends the record written in the room last given,
+// appending its line feed; nothing else may come between.
+char* record_room(int unit, std::size_t n);
+void end_record(std::size_t n);
+
 // Input side. The view returned by next_record stays valid until the next call
 // for the same unit. Records end at a line feed; one carriage return before it
 // is dropped; a last line without line feed is a record.

@@ -71,6 +71,18 @@ int int_text(char* out, std::int32_t v) {
     return len;
 }
 
+// The w characters of char_width(w, text): right-justified, or the first w.
+void put_char_width(char* at, const field& f) {
+    std::size_t w = count(f.w);
+    std::size_t n = f.text.size();
+    if (n < w) {
+        std::memset(at, ' ', w - n);
+        if (n != 0) std::memcpy(at + (w - n), f.text.data(), n);
+    } else if (w != 0) {
+        std::memcpy(at, f.text.data(), w);
+    }
+}
+
 [[gnu::always_inline]] inline void put_field(record_builder& rec, const field& f) {
     switch (f.f) {
         case field::form::text_literal:
@@ -79,18 +91,7 @@ int int_text(char* out, std::int32_t v) {
             if (!f.text.empty()) std::memcpy(at, f.text.data(), f.text.size());
             break;
         }
-        case field::form::char_width: {
-            std::size_t w = count(f.w);
-            char* at = rec.place(w);
-            std::size_t n = f.text.size();
-            if (n < w) {
-                std::memset(at, ' ', w - n);
-                if (n != 0) std::memcpy(at + (w - n), f.text.data(), n);
-            } else if (w != 0) {
-                std::memcpy(at, f.text.data(), w);
-            }
-            break;
-        }
+        case field::form::char_width: put_char_width(rec.place(count(f.w)), f); break;
         case field::form::int_width: {
             char text[11];
             std::size_t len = static_cast<std::size_t>(int_text(text, f.i));
@@ -131,9 +132,45 @@ void run_layout(std::initializer_list<field> layout, Done&& done) {
     done(rec.text());
 }
 
+
+// A layout of texts, fixed-width characters and reals alone makes one record
+// of the fields side by side; its width, or 0 for any other layout.
+std::size_t plain_width(std::initializer_list<field> layout) {
+    std::size_t width = 0;
+    for (const field& f : layout) {
+        switch (f.f) {
+            case field::form::text_literal:
+            case field::form::char_natural: width += f.text.size(); break;
+            case field::form::char_width:
+            case field::form::fixed_width: width += count(f.w); break;
+            default: return 0;
+        }
+    }
+    return width;
+}
+
 }  // namespace
 
 void write(int unit, std::initializer_list<field> layout) {
+    // A plain record goes straight into the unit's buffer, field by field, the
+    // same characters as the builder gives.
+    if (const std::size_t width = plain_width(layout); width > 0) {
+        if (char* at = record_room(unit, width)) {
+            for (const field& f : layout) {
+                if (f.f == field::form::fixed_width) {
+                    at = put_fixed(at, f.x, f.w, f.d);
+                } else if (f.f == field::form::char_width) {
+                    put_char_width(at, f);
+                    at += count(f.w);
+                } else {
+                    if (!f.text.empty()) std::memcpy(at, f.text.data(), f.text.size());
+                    at += f.text.size();
+                }
+            }
+            end_record(width);
+            return;
+        }
+    }
     run_layout(layout, [unit](std::string_view record) { put_record(unit, record); });
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include <emmintrin.h>
+
 #include "textio/connections.hpp"
 #include "textio/io_failure.hpp"
 #include "textio/messages.hpp"
@@ -316,6 +318,24 @@ bool eight_digits(const char* p, std::uint64_t& value) {
     return true;
 }
 
+// Sixteen digit characters at p as their value; false when one is not a digit.
+// Pairs, then groups of four, then of eight are formed by multiply-adds on
+// 16-bit lanes (every partial value stays below 2^15 before the last step).
+bool sixteen_digits(const char* p, std::uint64_t& value) {
+    const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+    const __m128i bad = _mm_or_si128(_mm_cmpgt_epi8(d, _mm_set1_epi8(9)), _mm_cmplt_epi8(d, _mm_setzero_si128()));
+    if (_mm_movemask_epi8(bad) != 0) return false;
+    const __m128i ten = _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10);
+    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(d, _mm_setzero_si128()), ten),
+                                          _mm_madd_epi16(_mm_unpackhi_epi8(d, _mm_setzero_si128()), ten));
+    const __m128i fours = _mm_madd_epi16(pairs, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
+    const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
+    const auto high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
+    const auto low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+    value = std::uint64_t{high} * 100000000 + low;
+    return true;
+}
+
 // [-]digits[.digits] of at most 19 digits, without exponent: the digits as an
 // integer w < 10^19 and f of them after the point. Up to 2^53, w and 10^f are
 // exact doubles and one division gives the correctly rounded value; beyond,
@@ -334,6 +354,10 @@ bool exact_short_decimal(scanner& s, const target& t, const char* p, const char*
     if (q < end && *q == '.') {
         const char* f = ++q;
         std::uint64_t eight;
+        if (end - q >= 16 && sixteen_digits(q, eight)) {  // the common 16 decimals
+            w = w * 10000000000000000 + eight;
+            q += 16;
+        }
         while (end - q >= 8 && eight_digits(q, eight)) {
             w = w * 100000000 + eight;
             q += 8;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "textio/connections.hpp"
+#include "textio/fixed_digits.hpp"
 
 namespace textio {
 
@@ -158,7 +159,12 @@ void write(int unit, std::initializer_list<field> layout) {
         if (char* at = record_room(unit, width)) {
             for (const field& f : layout) {
                 if (f.f == field::form::fixed_width) {
-                    at = put_fixed(at, f.x, f.w, f.d);
+                    // fixed_default on a common value inline, anything else in put_fixed
+                    if (f.w == 25 && f.d == 16 && fixed_digits::put_eight_columns_of<16>(at, f.x)) {
+                        at += 25;
+                    } else {
+                        at = put_fixed(at, f.x, f.w, f.d);
+                    }
                 } else if (f.f == field::form::char_width) {
                     put_char_width(at, f);
                     at += count(f.w);

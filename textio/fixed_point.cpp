@@ -22,19 +22,13 @@
 #include <limits>
 
 #include "textio/fields.hpp"
+#include "textio/fixed_digits.hpp"
 
 namespace textio {
 
 namespace {
 
-__extension__ typedef unsigned __int128 u128;
-
-constexpr std::array<std::uint64_t, 20> pow10_u64 = [] {
-    std::array<std::uint64_t, 20> p{};
-    p[0] = 1;
-    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
-    return p;
-}();
+using namespace fixed_digits;
 
 // Powers of ten up to 10^22 are exact doubles.
 constexpr std::array<double, 23> pow10_double = [] {
@@ -53,22 +47,6 @@ constexpr std::array<u128, 23> pow10_u128 = [] {
 
 constexpr int fast_max_decimals = 19;
 constexpr int fast_max_integer_digits = 22;
-
-// The four decimal digits of every number below 10^4 as byte values 0..9,
-// the first digit in the lowest byte.
-constexpr std::array<std::uint32_t, 10000> digit_quads = [] {
-    std::array<std::uint32_t, 10000> t{};
-    for (std::uint32_t n = 0; n < 10000; ++n)
-        t[n] = (n / 1000) | ((n / 100 % 10) << 8) | ((n / 10 % 10) << 16) | ((n % 10) << 24);
-    return t;
-}();
-
-// Eight decimal digits of x < 10^8 as byte values, the first in the lowest byte.
-[[gnu::always_inline]] inline std::uint64_t digit_bytes8(std::uint32_t x) {
-    return digit_quads[x / 10000] | (std::uint64_t{digit_quads[x % 10000]} << 32);
-}
-
-constexpr std::uint64_t ascii_zeros = 0x3030303030303030ull;
 
 // Writes exactly n decimal digits of v (with leading zeros) ending just before end.
 void put_digits(char* end, std::uint64_t v, int n) {
@@ -120,40 +98,6 @@ struct fast_rounded {
     std::uint64_t fp;  // its d decimals as an integer
 };
 
-struct small_rounded {
-    std::uint64_t ip;  // integer part of the rounded value
-    std::uint64_t fp;  // its d decimals as an integer
-};
-
-// The common case: a normal double m * 2^-s with 1 <= s <= 63 (magnitudes
-// from 2^-11 up to below 2^52), rounded half-even to d <= 19 decimals. The
-// remainder of f * 10^d / 2^s and the half are compared in 64 bits.
-[[gnu::always_inline]] inline small_rounded round_normal(std::uint64_t bits, unsigned s, int d) {
-    const std::uint64_t scale = pow10_u64[d];
-    std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    std::uint64_t mask = (std::uint64_t{1} << s) - 1;
-    std::uint64_t ip = m >> s;
-    u128 p = static_cast<u128>(m & mask) * scale;
-    auto lo = static_cast<std::uint64_t>(p), hi = static_cast<std::uint64_t>(p >> 64);
-    std::uint64_t q = (lo >> s) | (hi << (64 - s));  // below 10^d
-    std::uint64_t r = lo & mask, half = std::uint64_t{1} << (s - 1);
-    // The last digit of the rounded value is q's, or the integer part's when
-    // there are no decimals. No branches: the rounding direction of
-    // coordinates is random.
-    bool odd = ((d == 0 ? ip : q) & 1) != 0;
-    q += (r > half) | ((r == half) & odd);
-    bool carry = q == scale;
-    return {ip + carry, carry ? 0 : q};
-}
-
-// Shift of the common case, or a value outside 1..63 for any other double
-// (zero, subnormal, NaN, infinite, tiny or 2^52 and above).
-unsigned normal_shift(std::uint64_t bits) { return 1075u - static_cast<unsigned>((bits >> 52) & 0x7ff); }
-bool is_normal_shift(unsigned s) { return s - 1 < 63; }
-
-// Whether an integer part below 2^52 overflows cap columns.
-bool overflows(std::uint64_t ip, int cap) { return cap < 16 && ip >= pow10_u64[cap]; }
-
 // Rounds m * 2^e half-even to d <= 19 decimals. The caller guarantees
 // m * 2^e < 10^22, so the integer part fits comfortably.
 fast_rounded round_fast(binary_value b, int d) {
@@ -173,37 +117,6 @@ fast_rounded round_fast(binary_value b, int d) {
     if (r > half || (r == half && (q & 1) != 0)) ++q;
     if (q == scale) return {1, 0};
     return {0, q};
-}
-
-// The program's two forms leave eight columns for sign and integer digits
-// (25 = 8 + 1 + 16, 12 = 8 + 1 + 3); their text is built from digit bytes,
-// without branches on the value. Requires ip below 10^8 (10^7 when negative)
-// and d <= 16.
-[[gnu::always_inline]] inline void put_eight_columns(char* out, bool negative, std::uint32_t ip, std::uint64_t fp,
-                                                     int d) {
-    static_assert(std::endian::native == std::endian::little);
-    std::uint64_t digits = digit_bytes8(ip);
-    // Leading zero digits become blanks; a zero integer part keeps its last 0.
-    int lead = std::countr_zero(digits | (std::uint64_t{1} << 56)) / 8;  // at most 7
-    std::uint64_t blanks = (std::uint64_t{1} << (8 * lead)) - 1;
-    std::uint64_t text = digits + ascii_zeros - (blanks & 0x1010101010101010ull);
-    // The minus sign replaces the blank before the first digit (lead >= 1: a
-    // negative integer part has at most seven digits); no branch on the sign.
-    std::uint64_t sign = (std::uint64_t{' ' ^ '-'} << ((8 * lead - 8) & 63)) & (0 - std::uint64_t{negative});
-    text ^= sign;
-    std::memcpy(out, &text, 8);
-    out[8] = '.';
-    std::uint64_t scaled = fp * pow10_u64[16 - d];
-    std::uint64_t hi = digit_bytes8(static_cast<std::uint32_t>(scaled / 100000000)) + ascii_zeros;
-    std::uint64_t lo = digit_bytes8(static_cast<std::uint32_t>(scaled % 100000000)) + ascii_zeros;
-    if (d == 16) {  // two direct stores: no staging buffer to read back
-        std::memcpy(out + 9, &hi, 8);
-        std::memcpy(out + 17, &lo, 8);
-        return;
-    }
-    for (int i = 0; i < d; ++i) {
-        out[9 + i] = static_cast<char>((i < 8 ? hi >> (8 * i) : lo >> (8 * (i - 8))) & 0xff);
-    }
 }
 
 // Any other width with d <= 19 and at most 22 integer digits.
@@ -428,20 +341,6 @@ struct decision {
         case outcome::exact: exact_fixed(out, r.negative, r.b, w, d, r.cap); break;
     }
     return out + w;
-}
-
-// The eight-column forms on a common value, with the decimals known at compile
-// time: the same rounding and bound as in decide, which handles everything else.
-template <int d>
-[[gnu::always_inline]] inline bool put_eight_columns_of(char* out, double v) {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-    const unsigned shift = normal_shift(bits);
-    if (!is_normal_shift(shift)) return false;
-    const bool negative = v < 0.0;
-    const small_rounded n = round_normal(bits, shift, d);
-    if (overflows(n.ip, 8 - negative)) return false;
-    put_eight_columns(out, negative, static_cast<std::uint32_t>(n.ip), n.fp, d);
-    return true;
 }
 
 }  // namespace

@@ -180,6 +180,23 @@ void write(int unit, std::initializer_list<field> layout) {
     run_layout(layout, [unit](std::string_view record) { put_record(unit, record); });
 }
 
+void write_fixed_row(int unit, std::span<const double> values, std::string_view tail) {
+    const std::size_t width = 25 * values.size() + tail.size();
+    if (char* at = record_room(unit, width)) {
+        for (double v : values) {
+            if (!fixed_digits::put_eight_columns_of<16>(at, v)) put_fixed(at, v, 25, 16);
+            at += 25;
+        }
+        if (!tail.empty()) std::memcpy(at, tail.data(), tail.size());
+        end_record(width);
+        return;
+    }
+    record_builder rec;
+    for (double v : values) put_fixed(rec.place(25), v, 25, 16);
+    if (!tail.empty()) std::memcpy(rec.place(tail.size()), tail.data(), tail.size());
+    put_record(unit, rec.text());
+}
+
 std::string render(std::initializer_list<field> layout) {
     std::string out;
     run_layout(layout, [&out](std::string_view record) {

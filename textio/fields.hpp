@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,10 @@ void write(int unit, std::initializer_list<field> layout);
 
 // The same records as text, each ended by a line feed.
 std::string render(std::initializer_list<field> layout);
+
+// The record of write(unit, {fixed_default(values[0]), ..., char_natural(tail)}),
+// for the many rows of one shape a structure file has.
+void write_fixed_row(int unit, std::span<const double> values, std::string_view tail);
 
 // Writes the w characters of fixed_width(w, d) of v at out; returns out + w.
 // Digits come from the exact binary value rounded half-even; a value that does

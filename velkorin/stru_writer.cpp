@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,8 +88,7 @@ void write_stru(int unit) {
         [&](std::size_t, std::size_t k) {
             if (flags)
                 for (int a = 0; a < 3; ++a) move[5 + 3 * a] = ps::dynmics[3 * k + a] != 0 ? '1' : '0';
-            write(unit, {fixed_default(p[3 * k]), fixed_default(p[3 * k + 1]), fixed_default(p[3 * k + 2]),
-                         char_natural(std::string_view(move, 12))});
+            write_fixed_row(unit, std::span<const double>(p + 3 * k, 3), std::string_view(move, 12));
         });
 }
 

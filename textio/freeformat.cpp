@@ -336,12 +336,14 @@ bool sixteen_digits(const char* p, std::uint64_t& value) {
     return true;
 }
 
+constexpr std::uint8_t plain_end = c_blank | c_separator | c_close;  // what may follow a plain value
+
 // [-]digits[.digits] of at most 19 digits, without exponent: the digits as an
 // integer w < 10^19 and f of them after the point. Up to 2^53, w and 10^f are
 // exact doubles and one division gives the correctly rounded value; beyond,
 // decimal_quotient does. Either is what from_chars gives. Longer runs are left
-// to from_chars.
-bool exact_short_decimal(scanner& s, const target& t, const char* p, const char* end) {
+// to from_chars. Returns the end of the number, or null.
+const char* exact_short_decimal(const std::uint8_t* cls, const target& t, const char* p, const char* end) {
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
                                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
     const char* q = p;
@@ -366,45 +368,59 @@ bool exact_short_decimal(scanner& s, const target& t, const char* p, const char*
         frac = static_cast<std::size_t>(q - f);
         digits += frac;
     }
-    if (digits == 0 || digits > 19) return false;
-    if (q != end && !(s.cls[static_cast<unsigned char>(*q)] & (c_blank | c_separator | c_close))) return false;
+    if (digits == 0 || digits > 19) return nullptr;
+    if (q != end && !(cls[static_cast<unsigned char>(*q)] & plain_end)) return nullptr;
     double v = w <= (std::uint64_t{1} << 53) ? static_cast<double>(w) / powers[frac]
                                              : decimal_quotient(w, static_cast<int>(frac));
     store_real(t, neg ? -v : v);
-    s.pos = static_cast<std::size_t>(q - s.rec.data());
-    return true;
+    return q;
 }
 
 // The common case, kept short: a decimal number that the exact division above or
 // from_chars takes as written, ending at a blank, comma, slash, closing
 // parenthesis or the record end. Anything else (D exponents, a leading plus, out
-// of range, a repeat count) is left to the full scan.
-bool plain_real(scanner& s, const target& t) {
-    const char* base = s.rec.data();
-    const char* end = base + s.rec.size();
-    const char* p = base + s.pos;
-    if (!(is_digit(*p) || *p == '-' || *p == '.')) return false;
-    if (exact_short_decimal(s, t, p, end)) return true;
+// of range, a repeat count) is left to the full scan. p < end; returns the end
+// of the number, or null.
+const char* plain_real(const std::uint8_t* cls, const target& t, const char* p, const char* end) {
+    if (!(is_digit(*p) || *p == '-' || *p == '.')) return nullptr;
+    if (const char* q = exact_short_decimal(cls, t, p, end)) return q;
     double v;
     auto r = std::from_chars(p, end, v);
-    if (r.ec != std::errc() ||
-        (r.ptr != end && !(s.cls[static_cast<unsigned char>(*r.ptr)] & (c_blank | c_separator | c_close))))
-        return false;
+    if (r.ec != std::errc() || (r.ptr != end && !(cls[static_cast<unsigned char>(*r.ptr)] & plain_end))) return nullptr;
     store_real(t, v);
-    s.pos = static_cast<std::size_t>(r.ptr - base);
-    return true;
+    return r.ptr;
 }
 
 // A flag given as a word starting with T or F (either case), the common case of
-// read_value for a flag target.
-bool plain_flag(scanner& s, const target& t) {
-    const char c = static_cast<char>(s.cur() | 0x20);
-    if (c != 't' && c != 'f') return false;
-    std::size_t i = s.pos + 1;
-    while (!s.ends_at(i, word_end)) ++i;
-    s.pos = i;
+// read_value for a flag target. p < end; returns the end of the word, or null.
+const char* plain_flag(const std::uint8_t* cls, const target& t, const char* p, const char* end) {
+    const char c = static_cast<char>(*p | 0x20);
+    if (c != 't' && c != 'f') return nullptr;
+    ++p;
+    while (p != end && !(cls[static_cast<unsigned char>(*p)] & word_end)) ++p;
     store_int(t, c == 't' ? -1 : 0);
-    return true;
+    return p;
+}
+
+// Plain values for real and flag targets from the scan position on, as many as
+// follow each other on this record with blanks between; returns how many. The
+// position ends at the first value that is not plain, or at the record end.
+std::size_t plain_run(scanner& s, const target* t, std::size_t n) {
+    const char* base = s.rec.data();
+    const char* end = base + s.rec.size();
+    const char* p = base + s.pos;
+    std::size_t done = 0;
+    while (done < n && p != end) {
+        const char* q = t[done].k == target::kind::real   ? plain_real(s.cls, t[done], p, end)
+                        : t[done].k == target::kind::flag ? plain_flag(s.cls, t[done], p, end)
+                                                          : nullptr;
+        if (q == nullptr) break;
+        ++done;
+        p = q;
+        while (p != end && (s.cls[static_cast<unsigned char>(*p)] & c_blank)) ++p;
+    }
+    s.pos = static_cast<std::size_t>(p - base);
+    return done;
 }
 
 void scan(scanner& s, std::span<const target> targets) {
@@ -414,10 +430,8 @@ void scan(scanner& s, std::span<const target> targets) {
     bool begun = false;         // something other than blanks has been met
     while (t < n) {
         if (!s.skip_blanks()) s.fail(end_of_file);
-        const target::kind kind = targets[t].k;
-        if ((kind == target::kind::real && plain_real(s, targets[t])) ||
-            (kind == target::kind::flag && plain_flag(s, targets[t]))) {
-            ++t;
+        if (const std::size_t plain = plain_run(s, &targets[t], n - t); plain > 0) {
+            t += plain;
             begun = true;
             comma_passed = false;
             continue;

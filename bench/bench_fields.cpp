@@ -1,10 +1,11 @@
 // Fixed-point field speed on atom coordinates: the field alone, and the whole
-// write of one atom record.
+// write of one atom record through a layout and through write_fixed_row.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "textio/connections.hpp"
@@ -70,5 +71,22 @@ void BM_write_atom_record(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 88);
 }
 BENCHMARK(BM_write_atom_record);
+
+// The same record through write_fixed_row, as the structure writer makes it.
+void BM_write_fixed_row(benchmark::State& state) {
+    velkorin::set_floating_point_mode();
+    const std::vector<double> v = coordinates(3 * 4096);
+    const int unit = 78;
+    textio::connect_output(unit, "/dev/null");
+    std::size_t i = 0;
+    for (auto _ : state) {
+        textio::write_fixed_row(unit, std::span<const double>(&v[i], 3), "  m  1  1  1");
+        i = (i + 3) % v.size();
+    }
+    textio::close_unit(unit);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 88);
+}
+BENCHMARK(BM_write_fixed_row);
 
 }  // namespace

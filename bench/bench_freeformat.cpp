@@ -1,5 +1,5 @@
 // Free-format read speed on position records: a file of 10^5 records read to its
-// end with one read_values per record. Items are values. The conversion floor
+// end with one read_values per record, fractional or Cartesian. Items are values. The conversion floor
 // (std::from_chars over the same values, no scanning) is measured beside it.
 #include <benchmark/benchmark.h>
 
@@ -22,17 +22,19 @@ namespace {
 constexpr int records = 100'000;
 constexpr int unit = 70;
 
-// A 16-decimal coordinate in [0, 1), as "0.1234567890123456".
-std::string coordinate(std::mt19937_64& rng) {
+// A 16-decimal coordinate in [0, 1), as "0.1234567890123456", or in [0, 200)
+// as a Cartesian one is written ("89.1024791686923976": up to 19 digits).
+std::string coordinate(std::mt19937_64& rng, bool cartesian) {
     std::string digits = std::to_string(rng() % 10'000'000'000'000'000ULL);
-    return "0." + std::string(16 - digits.size(), '0') + digits;
+    const std::string whole = cartesian ? std::to_string(rng() % 200) : "0";
+    return whole + "." + std::string(16 - digits.size(), '0') + digits;
 }
 
 // Writes the records to a temporary file, removed with the object.
 struct position_file {
     std::string path;
     std::vector<std::string> values;  // every real of the file, in order
-    explicit position_file(bool with_flags) {
+    explicit position_file(bool with_flags, bool cartesian = false) {
         char tmpl[] = "/tmp/velkorin-bench-XXXXXX";
         int fd = ::mkstemp(tmpl);
         if (fd < 0) std::abort();
@@ -41,7 +43,7 @@ struct position_file {
         std::string text;
         for (int i = 0; i < records; ++i) {
             for (int k = 0; k < 3; ++k) {
-                values.push_back(coordinate(rng));
+                values.push_back(coordinate(rng, cartesian));
                 text += "  " + values.back();
             }
             if (with_flags) text += "   T   T   F";
@@ -53,9 +55,9 @@ struct position_file {
     ~position_file() { std::remove(path.c_str()); }
 };
 
-void read_positions(benchmark::State& state, bool with_flags) {
+void read_positions(benchmark::State& state, bool with_flags, bool cartesian = false) {
     velkorin::set_floating_point_mode();
-    position_file file(with_flags);
+    position_file file(with_flags, cartesian);
     double x[3];
     std::int32_t f[3];
     const textio::target targets[] = {
@@ -80,6 +82,10 @@ BENCHMARK(BM_read_values_positions)->Unit(benchmark::kMillisecond);
 
 void BM_read_values_positions_with_flags(benchmark::State& state) { read_positions(state, true); }
 BENCHMARK(BM_read_values_positions_with_flags)->Unit(benchmark::kMillisecond);
+
+// Cartesian records with selective dynamics: most values have more than 2^53 as digits.
+void BM_read_values_cartesian_with_flags(benchmark::State& state) { read_positions(state, true, true); }
+BENCHMARK(BM_read_values_cartesian_with_flags)->Unit(benchmark::kMillisecond);
 
 // std::from_chars alone on the same values: the floor the reads are measured against.
 void BM_from_chars_floor(benchmark::State& state) {

@@ -189,11 +189,18 @@ void read_positions() {
         reserve_table(pos, 3 * atoms);
         if (flags) reserve_table(dynmics, 3 * atoms);
     });
+    // The tables take the next atoms a block at a time (so at most a block
+    // beyond the records read); they hold exactly n atoms at the end.
+    constexpr std::size_t block = 4096;
+    std::size_t room = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        growing([&] {
-            pos.resize(pos.size() + 3, 0.0);
-            if (flags) dynmics.resize(dynmics.size() + 3, flag_false);
-        });
+        if (i == room) {
+            room = std::min(n, room + block);
+            growing([&] {
+                pos.resize(3 * room, 0.0);
+                if (flags) dynmics.resize(3 * room, flag_false);
+            });
+        }
         double* p = &pos[3 * i];
         if (flags) {
             std::int32_t* f = &dynmics[3 * i];

@@ -133,7 +133,6 @@ void run_layout(std::initializer_list<field> layout, Done&& done) {
     done(rec.text());
 }
 
-
 // A layout of texts, fixed-width characters and reals alone makes one record
 // of the fields side by side; its width, or 0 for any other layout.
 std::size_t plain_width(std::initializer_list<field> layout) {

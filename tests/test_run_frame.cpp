@@ -146,4 +146,13 @@ TEST(RunFrame, DanglingPoscarLinkIsNotFound) {
     EXPECT_EQ(r.out, "Error: file = POSCAR is not found, ABORTING!\n");
 }
 
+TEST(RunFrame, PoscarThatIsAFifoWithoutWriterEndsAtEndOfFile) {
+    scratch_dir d;
+    ASSERT_EQ(::mkfifo(d.file("POSCAR").c_str(), 0644), 0);
+    auto r = run_velkorin(d.path, {}, {"timeout", "20"});  // a hang shows as status 124
+    EXPECT_EQ(r.status, 24);
+    EXPECT_EQ(first_line(r.err), severe_line(24, "end-of-file during read", 2, d.file("POSCAR")));
+    EXPECT_FALSE(d.get("STRU").has_value());
+}
+
 }  // namespace

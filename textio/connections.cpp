@@ -241,7 +241,9 @@ void connect_input(int unit, std::string_view name) {
     std::string n(name);
     // Opened for reading only: the input is never written, and a read-write open
     // could have side effects on special files.
-    int fd = open_retrying(n.c_str(), O_RDONLY, 0);
+    // Non-blocking for the open only: a FIFO without a writer would otherwise
+    // hang the run; reading it then meets the end of the file.
+    int fd = open_retrying(n.c_str(), O_RDONLY | O_NONBLOCK, 0);
     if (fd < 0) {
         int err = errno;
         raise_io_failure(open_failure_number(err), unit, path, err);
@@ -251,6 +253,7 @@ void connect_input(int unit, std::string_view name) {
         ::close(fd);
         raise_io_failure(open_failure, unit, path, EISDIR);
     }
+    if (int fl = ::fcntl(fd, F_GETFL); fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     connection c;
     c.unit = unit;
     c.path = path;

@@ -4,6 +4,7 @@
 #include "textio/freeformat.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -338,6 +339,28 @@ bool sixteen_digits(const char* p, std::uint64_t& value) {
 
 constexpr std::uint8_t plain_end = c_blank | c_separator | c_close;  // what may follow a plain value
 
+// Fewer than eight digit characters at q, then something else: q moved past
+// them and w their value, without a branch on how many. A byte that is no
+// digit has its high bit set in `other`; carries and borrows run only toward
+// later characters (little endian: the first character is the low byte), so
+// the first such byte is found whatever follows it, and the digits before it,
+// moved to the top with zeros below, read as one 8-digit number. False, and
+// nothing moved, for eight digits in a row.
+bool leading_digits(const char*& q, std::uint64_t& w) {
+    std::uint64_t v;
+    std::memcpy(&v, q, 8);
+    const std::uint64_t other = ((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080;
+    if (other == 0) return false;
+    const int n = std::countr_zero(other) / 8;
+    // Shifted in two steps so that no digit (n = 0) shifts by 64.
+    v = ((v - 0x3030303030303030) << (56 - 8 * n)) << 8;
+    v = v * 10 + (v >> 8);  // pairs of digits
+    w = ((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
+         ((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >> 32;
+    q += n;
+    return true;
+}
+
 // [-]digits[.digits] of at most 19 digits, without exponent: the digits as an
 // integer w < 10^19 and f of them after the point. Up to 2^53, w and 10^f are
 // exact doubles and one division gives the correctly rounded value; beyond,
@@ -351,7 +374,9 @@ const char* exact_short_decimal(const std::uint8_t* cls, const target& t, const 
     if (neg) ++q;
     std::uint64_t w = 0;
     const char* d = q;
-    while (q < end && is_digit(*q)) w = w * 10 + static_cast<std::uint64_t>(*q++ - '0');
+    if (end - q < 8 || !leading_digits(q, w)) {
+        while (q < end && is_digit(*q)) w = w * 10 + static_cast<std::uint64_t>(*q++ - '0');
+    }
     std::size_t digits = static_cast<std::size_t>(q - d), frac = 0;
     if (q < end && *q == '.') {
         const char* f = ++q;

@@ -358,12 +358,13 @@ bool next_record(input_file& in, std::string_view& record) {
             }
             return false;
         }
-        // Move the partial record to the front, grow when it fills the buffer, refill.
+        // Move the partial record to the front, grow when it fills half the
+        // buffer (a record that long is rare), refill.
         std::size_t rest = in.end - in.begin;
         if (in.begin > 0 && rest > 0) std::memmove(in.buf.data(), base + in.begin, rest);
         in.begin = 0;
         in.end = rest;
-        if (in.buf.size() < in.end + in_block) in.buf.resize(std::max(in.buf.size() * 2, in.end + in_block));
+        if (in.buf.size() - in.end < in_block / 2) in.buf.resize(std::max(in.buf.size() * 2, in.end + in_block));
         ssize_t k;
         do k = ::read(in.fd, in.buf.data() + in.end, in.buf.size() - in.end);
         while (k < 0 && errno == EINTR);

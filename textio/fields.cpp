@@ -179,6 +179,22 @@ void write(int unit, std::initializer_list<field> layout) {
     run_layout(layout, [unit](std::string_view record) { put_record(unit, record); });
 }
 
+namespace {
+
+// text at out; a text of 8 to 16 characters (an atom record's flags) as two
+// overlapping 8-byte moves rather than a call.
+void copy_short(char* out, std::string_view text) {
+    const std::size_t n = text.size();
+    if (n >= 8 && n <= 16) {
+        std::memcpy(out, text.data(), 8);
+        std::memcpy(out + n - 8, text.data() + n - 8, 8);
+    } else if (n != 0) {
+        std::memcpy(out, text.data(), n);
+    }
+}
+
+}  // namespace
+
 void write_fixed_row(int unit, std::span<const double> values, std::string_view tail) {
     const std::size_t width = 25 * values.size() + tail.size();
     if (char* at = record_room(unit, width)) {
@@ -186,7 +202,7 @@ void write_fixed_row(int unit, std::span<const double> values, std::string_view 
             if (!fixed_digits::put_eight_columns_of<16>(at, v)) put_fixed(at, v, 25, 16);
             at += 25;
         }
-        if (!tail.empty()) std::memcpy(at, tail.data(), tail.size());
+        copy_short(at, tail);
         end_record(width);
         return;
     }

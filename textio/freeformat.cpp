@@ -374,7 +374,9 @@ const char* exact_short_decimal(const std::uint8_t* cls, const target& t, const 
     if (neg) ++q;
     std::uint64_t w = 0;
     const char* d = q;
-    if (end - q < 8 || !leading_digits(q, w)) {
+    if (end - q >= 2 && q[0] == '0' && q[1] == '.') {
+        ++q;  // the 0 of a fractional coordinate
+    } else if (end - q < 8 || !leading_digits(q, w)) {
         while (q < end && is_digit(*q)) w = w * 10 + static_cast<std::uint64_t>(*q++ - '0');
     }
     std::size_t digits = static_cast<std::size_t>(q - d), frac = 0;

@@ -183,24 +183,32 @@ constexpr std::array<reciprocal, 20> reciprocals = [] {
 // bit t is 191 or 190; the mantissa is bits t-52..t, the rounding bit t-53.
 // Rounding P gives the rounding of V unless a rounding boundary (a multiple of
 // 2^(t-53)) lies in [V, P], which needs bits 64..t-54 of P all zero: only then
-// (exact values and midpoints among them) the exact way decides.
+// (exact values and midpoints among them) the exact way decides. The high
+// half wn * R.hi alone gives bits 128..191 up to a carry of one from below;
+// while the bits under the rounding bit are neither all zero nor all one, that
+// carry changes neither the result nor the test, and the low half is not needed.
 double decimal_quotient(std::uint64_t w, int f) {
     const reciprocal& r = reciprocals[static_cast<std::size_t>(f)];
     const int z = std::countl_zero(w);
     const std::uint64_t wn = w << z;
-    const u128 high = static_cast<u128>(wn) * r.hi, low = static_cast<u128>(wn) * r.lo;
-    const u128 mid = static_cast<u128>(static_cast<std::uint64_t>(high)) + static_cast<std::uint64_t>(low >> 64);
-    const std::uint64_t p2 = static_cast<std::uint64_t>(high >> 64) + static_cast<std::uint64_t>(mid >> 64);  // bits 128..191
-    const std::uint64_t p1 = static_cast<std::uint64_t>(mid);                                                   // bits 64..127
-    const int top = (p2 >> 63) != 0 ? 191 : 190;
-    // Bits 64..t-54 of P: all of p1 and the bits of p2 below t-53.
-    const std::uint64_t below_round = p2 & ((std::uint64_t{1} << (top - 53 - 128)) - 1);
-    if (below_round == 0 && p1 == 0) {
-        static constexpr std::uint64_t exact_powers[] = {
-            1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000,
-            100000000000, 1000000000000, 10000000000000, 100000000000000, 1000000000000000,
-            10000000000000000, 100000000000000000, 1000000000000000000, 10000000000000000000u};
-        return exact_decimal_quotient(w, exact_powers[f]);
+    const u128 high = static_cast<u128>(wn) * r.hi;
+    std::uint64_t p2 = static_cast<std::uint64_t>(high >> 64);  // bits 128..191, but for the carry
+    int top = (p2 >> 63) != 0 ? 191 : 190;
+    std::uint64_t below = (std::uint64_t{1} << (top - 53 - 128)) - 1;  // the bits of p2 under the rounding bit
+    if ((p2 & below) == 0 || (p2 & below) == below) {
+        const u128 mid = static_cast<u128>(static_cast<std::uint64_t>(high)) +
+                         static_cast<std::uint64_t>((static_cast<u128>(wn) * r.lo) >> 64);
+        p2 += static_cast<std::uint64_t>(mid >> 64);
+        top = (p2 >> 63) != 0 ? 191 : 190;
+        below = (std::uint64_t{1} << (top - 53 - 128)) - 1;
+        // Bits 64..t-54 of P: all of bits 64..127 and the bits of p2 below t-53.
+        if ((p2 & below) == 0 && static_cast<std::uint64_t>(mid) == 0) {
+            static constexpr std::uint64_t exact_powers[] = {
+                1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000,
+                100000000000, 1000000000000, 10000000000000, 100000000000000, 1000000000000000,
+                10000000000000000, 100000000000000000, 1000000000000000000, 10000000000000000000u};
+            return exact_decimal_quotient(w, exact_powers[f]);
+        }
     }
     std::uint64_t m = p2 >> (top - 52 - 128);  // 53 bits
     m += (p2 >> (top - 53 - 128)) & 1;         // no tie here: bits below are not all zero

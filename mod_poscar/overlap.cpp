@@ -339,20 +339,39 @@ bool grid_sweep(std::span<const double> posca, std::size_t n, std::size_t& best)
     start[g.cells] = sum;
     // Each atom as its number and its place in its cell on each axis, the
     // fraction u - floor(u) in 1024ths; filled completely, so left uninitialized.
+    // The atoms go in blocks: their cells first, each fetched ahead, then their
+    // places in entries, fetched ahead too, then the entries written (the
+    // places are random when the atoms are listed in random order).
     const auto entries = std::make_unique_for_overwrite<entry_in_cell[]>(m);
     prefer_large_pages(entries.get(), m * sizeof(entry_in_cell));
-    for (std::size_t i = n; i-- > 0;) {
-        const double* p = &posca[3 * i];
-        if (!finite(p)) continue;
-        std::int64_t cc[3];
-        double u[3];
-        g.axes(p, cc, u);
-        std::uint32_t places = 0;
-        for (int x = 0; x < 3; ++x) {
-            const auto q = std::min<std::int64_t>(static_cast<std::int64_t>((u[x] - static_cast<double>(cc[x])) * 1024), 1023);
-            places |= static_cast<std::uint32_t>(q) << (10 * x);
+    constexpr std::size_t block = 16;
+    constexpr std::uint32_t not_finite = ~std::uint32_t{0};
+    std::uint32_t where[block], places[block];
+    for (std::size_t last = n; last > 0;) {
+        const std::size_t first = last > block ? last - block : 0, count = last - first;
+        for (std::size_t b = 0; b < count; ++b) {
+            const double* p = &posca[3 * (last - 1 - b)];
+            where[b] = not_finite;
+            if (!finite(p)) continue;
+            std::int64_t cc[3];
+            double u[3];
+            g.axes(p, cc, u);
+            places[b] = 0;
+            for (int x = 0; x < 3; ++x) {
+                const auto q = std::min<std::int64_t>(static_cast<std::int64_t>((u[x] - static_cast<double>(cc[x])) * 1024), 1023);
+                places[b] |= static_cast<std::uint32_t>(q) << (10 * x);
+            }
+            where[b] = static_cast<std::uint32_t>(g.number(cc));
+            __builtin_prefetch(&start[where[b]]);
         }
-        entries[--start[g.number(cc)]] = {static_cast<std::uint32_t>(i), places};
+        for (std::size_t b = 0; b < count; ++b) {
+            if (where[b] == not_finite) continue;
+            where[b] = --start[where[b]];
+            __builtin_prefetch(&entries[where[b]], 1);
+        }
+        for (std::size_t b = 0; b < count; ++b)
+            if (where[b] != not_finite) entries[where[b]] = {static_cast<std::uint32_t>(last - 1 - b), places[b]};
+        last = first;
     }
 
     // Cell by cell, each atom against the rest of its cell and the atoms of

@@ -121,36 +121,6 @@ bool out_of_range_is_overflow(const number_text& n) {
 __extension__ typedef unsigned __int128 u128;
 __extension__ typedef __int128 i128;
 
-// 2^k / 10^f rounded up to 128 bits, k chosen so the value is at least 2^127
-// (k = 127 for f = 0, else 127 + the bit width of 10^f): a long division, one
-// bit at a time.
-struct reciprocal {
-    std::uint64_t hi, lo;
-    int k;
-};
-
-constexpr std::array<reciprocal, 20> reciprocals = [] {
-    std::array<reciprocal, 20> r{};
-    std::uint64_t p = 1;
-    for (int f = 0; f < 20; ++f, p *= 10) {
-        const int k = f == 0 ? 127 : 127 + std::bit_width(p);
-        u128 rem = 1;  // below 2p < 2^65
-        std::uint64_t hi = 0, lo = 0;  // the quotient bits of 2^k / p
-        for (int bit = k; bit >= 0; --bit) {
-            const bool one = rem >= p;
-            if (one) rem -= p;
-            if (bit <= 127) {
-                if (bit >= 64) hi |= std::uint64_t{one} << (bit - 64);
-                else lo |= std::uint64_t{one} << bit;
-            }
-            if (bit > 0) rem = rem * 2;
-        }
-        if (rem != 0 && ++lo == 0) ++hi;  // rounded up
-        r[static_cast<std::size_t>(f)] = {hi, lo, k};
-    }
-    return r;
-}();
-
 // Exact: for the candidate x = M 2^E the error w / 10^f - x, in units of the
 // last place, is D / u with D = w 2^max(0,-E) - M 10^f 2^max(0,E) and
 // u = 10^f 2^max(0,E) (all below 2^120); x moves a unit at a time until
@@ -178,46 +148,26 @@ constexpr std::array<reciprocal, 20> reciprocals = [] {
 
 }  // namespace
 
-// With w normalized to wn = w 2^z in [2^63, 2^64), the 192-bit product
-// P = wn * R(f) lies at or above V = wn 2^k / 10^f by less than 2^64. Its top
-// bit t is 191 or 190; the mantissa is bits t-52..t, the rounding bit t-53.
-// Rounding P gives the rounding of V unless a rounding boundary (a multiple of
-// 2^(t-53)) lies in [V, P], which needs bits 64..t-54 of P all zero: only then
-// (exact values and midpoints among them) the exact way decides. The high
-// half wn * R.hi alone gives bits 128..191 up to a carry of one from below;
-// while the bits under the rounding bit are neither all zero nor all one, that
-// carry changes neither the result nor the test, and the low half is not needed.
-double decimal_quotient(std::uint64_t w, int f) {
+// Both halves of the reciprocal product; the exact way where they cannot decide.
+double decimal_detail::full_decimal_quotient(std::uint64_t w, int f) {
     const reciprocal& r = reciprocals[static_cast<std::size_t>(f)];
     const int z = std::countl_zero(w);
     const std::uint64_t wn = w << z;
     const u128 high = static_cast<u128>(wn) * r.hi;
-    std::uint64_t p2 = static_cast<std::uint64_t>(high >> 64);  // bits 128..191, but for the carry
-    int top = (p2 >> 63) != 0 ? 191 : 190;
-    std::uint64_t below = (std::uint64_t{1} << (top - 53 - 128)) - 1;  // the bits of p2 under the rounding bit
-    if ((p2 & below) == 0 || (p2 & below) == below) {
-        const u128 mid = static_cast<u128>(static_cast<std::uint64_t>(high)) +
-                         static_cast<std::uint64_t>((static_cast<u128>(wn) * r.lo) >> 64);
-        p2 += static_cast<std::uint64_t>(mid >> 64);
-        top = (p2 >> 63) != 0 ? 191 : 190;
-        below = (std::uint64_t{1} << (top - 53 - 128)) - 1;
-        // Bits 64..t-54 of P: all of bits 64..127 and the bits of p2 below t-53.
-        if ((p2 & below) == 0 && static_cast<std::uint64_t>(mid) == 0) {
-            static constexpr std::uint64_t exact_powers[] = {
-                1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000,
-                100000000000, 1000000000000, 10000000000000, 100000000000000, 1000000000000000,
-                10000000000000000, 100000000000000000, 1000000000000000000, 10000000000000000000u};
-            return exact_decimal_quotient(w, exact_powers[f]);
-        }
+    const u128 mid = static_cast<u128>(static_cast<std::uint64_t>(high)) +
+                     static_cast<std::uint64_t>((static_cast<u128>(wn) * r.lo) >> 64);
+    const std::uint64_t p2 = static_cast<std::uint64_t>(high >> 64) + static_cast<std::uint64_t>(mid >> 64);
+    const int top = (p2 >> 63) != 0 ? 191 : 190;
+    const std::uint64_t below = (std::uint64_t{1} << (top - 53 - 128)) - 1;
+    // Bits 64..t-54 of P: all of bits 64..127 and the bits of p2 below t-53.
+    if ((p2 & below) == 0 && static_cast<std::uint64_t>(mid) == 0) {
+        static constexpr std::uint64_t exact_powers[] = {
+            1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000,
+            100000000000, 1000000000000, 10000000000000, 100000000000000, 1000000000000000,
+            10000000000000000, 100000000000000000, 1000000000000000000, 10000000000000000000u};
+        return exact_decimal_quotient(w, exact_powers[f]);
     }
-    std::uint64_t m = p2 >> (top - 52 - 128);  // 53 bits
-    m += (p2 >> (top - 53 - 128)) & 1;         // no tie here: bits below are not all zero
-    int e = top - 52 - r.k - z;
-    if (m >> 53 != 0) {
-        m >>= 1;
-        ++e;
-    }
-    return std::bit_cast<double>((static_cast<std::uint64_t>(e + 1075) << 52) | (m & ((std::uint64_t{1} << 52) - 1)));
+    return rounded_quotient(p2, top, r.k, z);
 }
 
 bool scan_number(const char* p, const char* end, number_text& n) {

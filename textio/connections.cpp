@@ -145,12 +145,14 @@ void flush(connection& c) {
 
 // Called for the first record of a connection: a read-only connection refuses
 // it, a regular file is cut at the write position (always its start here).
+// An empty file is left as it is: on some file systems (ext4) cutting a file to
+// zero length makes its close wait for the data to be written out.
 void first_record(connection& c) {
     output_file& o = *c.out;
     if (o.readonly) raise_io_failure(readonly_write, c.unit, c.path, 0);
     o.cut_pending = false;
     struct stat st;
-    if (::fstat(o.fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::fstat(o.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         if (::ftruncate(o.fd, 0) != 0) {
             int err = errno;
             o.failed = true;

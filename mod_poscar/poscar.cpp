@@ -55,7 +55,7 @@ std::size_t atoms_to_reserve(std::size_t count) {
 template <class T>
 void reserve_table(std::vector<T>& table, std::size_t size) {
     table.reserve(size);
-    prefer_large_pages(table.data(), table.capacity() * sizeof(T));
+    prepare_table(table.data(), table.capacity() * sizeof(T));
 }
 
 // Table growth that runs out of memory ends the run with failure 41.
@@ -179,7 +179,8 @@ void read_modes() {
     if (TCHAR == 'C' || TCHAR == 'c' || TCHAR == 'K' || TCHAR == 'k') cartesian = flag_true;
 }
 
-// One free-format read per atom; the tables grow as the records come, so a
+// One free-format read per atom, position records in the common plain form
+// taken in bulk (the same values); the tables grow as the records come, so a
 // count far beyond the file ends at the first missing record, not in memory.
 void read_positions() {
     const auto n = static_cast<std::size_t>(nions);
@@ -189,18 +190,22 @@ void read_positions() {
         reserve_table(pos, 3 * atoms);
         if (flags) reserve_table(dynmics, 3 * atoms);
     });
-    // The tables take the next atoms a block at a time (so at most a block
-    // beyond the records read); they hold exactly n atoms at the end.
-    constexpr std::size_t block = 4096;
+    // The tables take the next atoms a block at a time, an eighth of those
+    // read so far and at least 4096 (so at most that beyond the records read);
+    // they hold exactly n atoms at the end.
+    constexpr std::size_t least_block = 4096;
     std::size_t room = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n;) {
         if (i == room) {
-            room = std::min(n, room + block);
+            room = std::min(n, room + std::max(least_block, room / 8));
             growing([&] {
                 pos.resize(3 * room, 0.0);
                 if (flags) dynmics.resize(3 * room, flag_false);
             });
         }
+        i += textio::read_plain_rows(unit_poscar, room - i, 3, &pos[3 * i], flags ? 3 : 0,
+                                     flags ? &dynmics[3 * i] : nullptr);
+        if (i == room) continue;
         double* p = &pos[3 * i];
         if (flags) {
             std::int32_t* f = &dynmics[3 * i];
@@ -211,6 +216,7 @@ void read_positions() {
             const textio::target v[] = {textio::real_target(p[0]), textio::real_target(p[1]), textio::real_target(p[2])};
             textio::read_values(unit_poscar, v);
         }
+        ++i;
     }
     growing([&] {
         reserve_table(itype, n);

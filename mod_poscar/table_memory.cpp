@@ -2,13 +2,20 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
+
+#include "textio/parallel.hpp"
 
 namespace mod_poscar {
 
+namespace {
+constexpr std::uintptr_t large = std::uintptr_t{1} << 21;
+constexpr std::size_t shared_bytes = std::size_t{4} << 20;  // below, the writer's own faults cost less
+}  // namespace
+
 void prefer_large_pages(const void* data, std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t large = std::uintptr_t{1} << 21;
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t first = (begin + large - 1) & ~(large - 1);
     const std::uintptr_t last = (begin + bytes) & ~(large - 1);
@@ -17,6 +24,19 @@ void prefer_large_pages(const void* data, std::size_t bytes) {
     (void)data;
     (void)bytes;
 #endif
+}
+
+void prepare_table(void* data, std::size_t bytes) {
+    prefer_large_pages(data, bytes);
+    if (bytes < shared_bytes || textio::worker_count() < 2) return;
+    // Pieces of whole large pages, a few per worker.
+    const std::size_t pieces = 4 * textio::worker_count();
+    const std::size_t piece = (bytes / pieces + large - 1) & ~(large - 1);
+    char* const p = static_cast<char*>(data);
+    textio::run_parallel((bytes + piece - 1) / piece, [&](std::size_t k) {
+        const std::size_t from = k * piece;
+        textio::populate(p + from, std::min(piece, bytes - from));
+    });
 }
 
 }  // namespace mod_poscar

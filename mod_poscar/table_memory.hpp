@@ -1,4 +1,5 @@
-// Memory of the atom tables: large pages where the system offers them.
+// Memory of the atom tables: large pages where the system offers them, made
+// resident by all workers at once.
 #pragma once
 #include <cstddef>
 
@@ -9,5 +10,11 @@ namespace mod_poscar {
 // dozen page faults instead of thousands. Only a hint; nothing changes where the
 // system declines.
 void prefer_large_pages(const void* data, std::size_t bytes);
+
+// prefer_large_pages, then for a large table its pages made resident by the
+// workers together, so that the zeroing of fresh pages by the system is shared
+// out rather than met one page at a time by the thread that first writes
+// there. The contents are left as they are.
+void prepare_table(void* data, std::size_t bytes);
 
 }  // namespace mod_poscar

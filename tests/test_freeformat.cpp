@@ -598,4 +598,71 @@ TEST(FreeFormat, PlainDecimalsMatchCorrectRounding) {
     EXPECT_EQ(bad, 0u);
 }
 
+// Position-like records in bulk against one read_values per row: the same
+// values bit for bit, the same place in the file afterwards. Most records are
+// plain; now and then one is not (a D exponent, a row over two records, a
+// blank record, commas, a repeat, a quoted flag, tabs, CR LF, words after the
+// values) and the bulk read must stop before it, the row read one at a time,
+// and the bulk read go on. Large enough for the runs to be split over threads.
+TEST(FreeFormat, PlainRowsInBulkReadAsOneByOne) {
+    const std::vector<std::string> odd = {"1.5D0 2 3 T F T", "1.5 2.5\n3.5 T F T", "\n\n0.25 0.5 0.75 F F F",
+                                          "1,2,3,T,F,T", "2*0.5 1 T T F", "0.1 0.2 0.3 '-1' F T",
+                                          "\t0.1\t0.2 0.3 T\tF T", "0.1 0.2 0.3 .TRUE. .false. T extra words",
+                                          "+0.5 -0.5 1e-3 T F F", "0.1 0.2 0.3 T F T\r", "-.5 5. 0 t f t"};
+    for (const bool flags : {true, false}) {
+        SCOPED_TRACE(flags ? "three reals and three flags" : "three reals");
+        std::mt19937_64 rng(flags ? 11 : 12);
+        const std::size_t n = 60000;
+        std::string text;
+        auto real = [&] {
+            std::string v = rng() % 2 ? "-" : "";
+            v += std::to_string(rng() % 300) + "." + std::to_string(1000000000000000 + rng() % 9000000000000000);
+            return v;
+        };
+        for (std::size_t r = 0; r < n; ++r) {
+            if (rng() % 500 == 0) {
+                text += odd[rng() % odd.size()] + "\n";
+                continue;
+            }
+            text += "  " + real() + "  " + real() + "  " + real();
+            if (flags) text += rng() % 2 ? " T T F" : " F F T";
+            text += rng() % 50 == 0 ? "\r\n" : "\n";
+        }
+        text += "  9.0 9.0 9.0 T T T\nafter\n";  // a record past the rows, then the next one
+        const std::size_t per = flags ? 3 : 0;
+
+        std::vector<double> want(3 * n, real_unset), got(3 * n, real_unset);
+        std::vector<std::int32_t> want_f(3 * n, int_unset), got_f(3 * n, int_unset);
+        std::string want_next, got_next;
+        auto one = [&](std::vector<double>& p, std::vector<std::int32_t>& f, std::size_t i) {
+            std::vector<textio::target> t = {textio::real_target(p[3 * i]), textio::real_target(p[3 * i + 1]),
+                                             textio::real_target(p[3 * i + 2])};
+            if (flags)
+                for (int k = 0; k < 3; ++k) t.push_back(textio::flag_target(f[3 * i + k]));
+            textio::read_values(unit, t);
+        };
+        {
+            file_unit u(text);
+            for (std::size_t i = 0; i < n; ++i) one(want, want_f, i);
+            want_next = textio::read_record(unit);
+        }
+        std::size_t in_bulk = 0;
+        {
+            file_unit u(text);
+            for (std::size_t i = 0; i < n;) {
+                const std::size_t k = textio::read_plain_rows(unit, n - i, 3, &got[3 * i], per, flags ? &got_f[3 * i] : nullptr);
+                in_bulk += k;
+                i += k;
+                if (i < n) one(got, got_f, i++);
+            }
+            got_next = textio::read_record(unit);
+        }
+        EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(double)), 0);
+        EXPECT_EQ(got_f, want_f);
+        EXPECT_EQ(got_next, want_next);
+        EXPECT_EQ(got_next, "  9.0 9.0 9.0 T T T");
+        EXPECT_GT(in_bulk, n * 9 / 10);
+    }
+}
+
 }  // namespace

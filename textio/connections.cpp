@@ -329,6 +329,19 @@ void end_record(std::size_t n) {
     o.used += n + 1;
 }
 
+char* records_room(int unit, std::size_t record_bytes, std::size_t most, std::size_t& fit) {
+    connection* c = find(unit);
+    if (c == nullptr || !c->out || most == 0) return nullptr;
+    output_file& o = *c->out;
+    if (o.cut_pending || o.failed || record_bytes == 0 || record_bytes > o.buf.size()) return nullptr;
+    if (o.used + record_bytes > o.buf.size()) flush(*c);
+    fit = std::min(most, (o.buf.size() - o.used) / record_bytes);
+    room_given = &o;
+    return o.buf.data() + o.used;
+}
+
+void end_records(std::size_t bytes) { room_given->used += bytes; }
+
 input_file& input_unit(int unit) {
     connection* c = find(unit);
     if (c == nullptr || !c->in) raise_io_failure(end_of_file, unit, c ? c->path : std::string(), 0);
@@ -337,6 +350,26 @@ input_file& input_unit(int unit) {
 
 int unit_of(const input_file& in) { return in.unit; }
 const std::string& file_of(const input_file& in) { return in.path; }
+
+namespace {
+
+// Moves the partial record at the read position to the front, grows the buffer
+// when it fills half of it (a record that long is rare), and reads a block.
+void refill(input_file& in) {
+    std::size_t rest = in.end - in.begin;
+    if (in.begin > 0 && rest > 0) std::memmove(in.buf.data(), in.buf.data() + in.begin, rest);
+    in.begin = 0;
+    in.end = rest;
+    if (in.buf.size() - in.end < in_block / 2) in.buf.resize(std::max(in.buf.size() * 2, in.end + in_block));
+    ssize_t k;
+    do k = ::read(in.fd, in.buf.data() + in.end, in.buf.size() - in.end);
+    while (k < 0 && errno == EINTR);
+    if (k < 0) raise_io_failure(read_error, in.unit, in.path, errno);
+    if (k == 0) in.eof = true;
+    in.end += static_cast<std::size_t>(k);
+}
+
+}  // namespace
 
 bool next_record(input_file& in, std::string_view& record) {
     for (;;) {
@@ -360,21 +393,24 @@ bool next_record(input_file& in, std::string_view& record) {
             }
             return false;
         }
-        // Move the partial record to the front, grow when it fills half the
-        // buffer (a record that long is rare), refill.
-        std::size_t rest = in.end - in.begin;
-        if (in.begin > 0 && rest > 0) std::memmove(in.buf.data(), base + in.begin, rest);
-        in.begin = 0;
-        in.end = rest;
-        if (in.buf.size() - in.end < in_block / 2) in.buf.resize(std::max(in.buf.size() * 2, in.end + in_block));
-        ssize_t k;
-        do k = ::read(in.fd, in.buf.data() + in.end, in.buf.size() - in.end);
-        while (k < 0 && errno == EINTR);
-        if (k < 0) raise_io_failure(read_error, in.unit, in.path, errno);
-        if (k == 0) in.eof = true;
-        in.end += static_cast<std::size_t>(k);
+        refill(in);
     }
 }
+
+std::string_view held_records(input_file& in) {
+    for (;;) {
+        const char* base = in.buf.data();
+        if (in.begin < in.end) {
+            const void* nl = ::memrchr(base + in.begin, '\n', in.end - in.begin);
+            if (nl != nullptr)
+                return std::string_view(base + in.begin, static_cast<std::size_t>(static_cast<const char*>(nl) - base) + 1 - in.begin);
+        }
+        if (in.eof || in.fd < 0) return {};
+        refill(in);
+    }
+}
+
+void pass_held(input_file& in, std::size_t bytes) { in.begin += bytes; }
 
 void close_unit(int unit) {
     auto& t = table();

@@ -41,6 +41,13 @@ void put_record(int unit, std::string_view text);
 char* record_room(int unit, std::size_t n);
 void end_record(std::size_t n);
 
+// Room for whole records of record_bytes each, line feeds included, at the end
+// of the unit's output buffer (flushed first when not one fits): fit of them,
+// at most `most`, or null as for record_room. end_records(bytes) then counts
+// the bytes written there, line feeds and all.
+char* records_room(int unit, std::size_t record_bytes, std::size_t most, std::size_t& fit);
+void end_records(std::size_t bytes);
+
 // Input side. The view returned by next_record stays valid until the next call
 // for the same unit. Records end at a line feed; one carriage return before it
 // is dropped; a last line without line feed is a record.
@@ -48,6 +55,14 @@ struct input_file;
 input_file& input_unit(int unit);
 bool next_record(input_file& in, std::string_view& record);
 int unit_of(const input_file& in);
+
+// The complete records held from the read position on, a block read first when
+// none is: one text of records that each end in a line feed (a CR before it is
+// still there). Empty when only a last line without line feed, or nothing, is
+// left; next_record takes that. pass_held(in, bytes) then moves the read
+// position past the first bytes of it, a whole number of records.
+std::string_view held_records(input_file& in);
+void pass_held(input_file& in, std::size_t bytes);
 const std::string& file_of(const input_file& in);
 
 // Flushes and closes one unit. Raises on a refused write.

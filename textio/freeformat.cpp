@@ -16,6 +16,7 @@
 #include "textio/io_failure.hpp"
 #include "textio/messages.hpp"
 #include "textio/number_scan.hpp"
+#include "textio/parallel.hpp"
 
 namespace textio {
 
@@ -514,7 +515,131 @@ void scan(scanner& s, std::span<const target> targets) {
     }
 }
 
+// ---- plain rows in bulk ----------------------------------------------------
+
+struct row_layout {
+    std::size_t reals, flags;
+    double* real_out;
+    std::int32_t* flag_out;
+};
+
+// A run of whole records of the held text, read by one task: counted first,
+// then read from row `base` on, at most `quota` of them.
+struct row_chunk {
+    const char* first = nullptr;
+    const char* last = nullptr;  // after the line feed of its last record
+    std::size_t records = 0;
+    std::size_t base = 0, quota = 0;
+    std::size_t done = 0;        // records read
+    const char* stop = nullptr;  // after the last record read
+    bool blocked = false;        // stopped at a record that is not plain
+};
+
+std::size_t count_records(const char* p, const char* last) {
+    std::size_t k = 0;
+    while (p < last && (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(last - p)))) != nullptr) {
+        ++k;
+        ++p;
+    }
+    return k;
+}
+
+// The records of a chunk as plain rows until one is not: after its blanks the
+// record must give every value of the row in a plain form, as the first step
+// of scan would take them; the rest of the record is passed over, as there.
+void read_chunk(row_chunk& c, const row_layout& l) {
+    scanner s(file_classes, nullptr, 0);
+    const std::size_t n = l.reals + l.flags;
+    target t[8];
+    const char* p = c.first;
+    std::size_t r = 0;
+    for (; r < c.quota && p < c.last; ++r) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(c.last - p)));
+        std::size_t len = static_cast<std::size_t>(lf - p);
+        if (len > 0 && p[len - 1] == '\r') --len;  // one CR before the LF, as next_record drops it
+        const std::size_t row = c.base + r;
+        for (std::size_t k = 0; k < l.reals; ++k) t[k] = real_target(l.real_out[row * l.reals + k]);
+        for (std::size_t k = 0; k < l.flags; ++k) t[l.reals + k] = flag_target(l.flag_out[row * l.flags + k]);
+        s.rec = std::string_view(p, len);
+        s.pos = 0;
+        while (s.pos < len && s.is(s.pos, c_blank)) ++s.pos;
+        if (s.pos == len || plain_run(s, t, n) != n) {
+            c.blocked = true;
+            break;
+        }
+        p = lf + 1;
+    }
+    c.done = r;
+    c.stop = p;
+}
+
+// Held text below this is read by the calling thread alone.
+constexpr std::size_t parallel_bytes = std::size_t{1} << 18;
+
 }  // namespace
+
+std::size_t read_plain_rows(int unit, std::size_t rows, std::size_t reals, double* real_out, std::size_t flags,
+                            std::int32_t* flag_out) {
+    if (reals + flags == 0 || reals + flags > 8) return 0;
+    input_file& in = input_unit(unit);
+    const row_layout layout{reals, flags, real_out, flag_out};
+    constexpr std::size_t most_parts = 16;
+    row_chunk chunks[most_parts];
+    std::size_t total = 0;
+    while (total < rows) {
+        const std::string_view held = held_records(in);
+        if (held.empty()) break;
+        const std::size_t left = rows - total;
+        std::size_t parts = 1;
+        if (held.size() >= parallel_bytes && left >= 1024 && worker_count() > 1) parts = std::min(most_parts, 2 * worker_count());
+        // Chunks of about equal size, each ending after a line feed.
+        const char* base = held.data();
+        const char* end = base + held.size();
+        const char* from = base;
+        std::size_t used = 0;
+        for (std::size_t k = 0; k < parts && from < end; ++k) {
+            const char* to = end;
+            if (k + 1 < parts) {
+                const char* mid = base + held.size() / parts * (k + 1);
+                if (mid < from) mid = from;
+                to = static_cast<const char*>(std::memchr(mid, '\n', static_cast<std::size_t>(end - mid))) + 1;
+            }
+            chunks[used++] = row_chunk{from, to};
+            from = to;
+        }
+        if (used == 1) {
+            chunks[0].quota = left;
+        } else {
+            run_parallel(used, [&](std::size_t k) { chunks[k].records = count_records(chunks[k].first, chunks[k].last); });
+            std::size_t row = total;
+            for (std::size_t k = 0; k < used; ++k) {
+                chunks[k].base = row;
+                chunks[k].quota = std::min(chunks[k].records, rows - row);
+                row += chunks[k].quota;
+            }
+        }
+        if (used == 1) {
+            chunks[0].base = total;
+            read_chunk(chunks[0], layout);
+        } else {
+            run_parallel(used, [&](std::size_t k) { read_chunk(chunks[k], layout); });
+        }
+        // The rows up to the first record that was not plain count; the rest is
+        // read again by whoever reads on. A chunk read to its end without
+        // reaching `rows` is followed by the next one.
+        const char* stop = base;
+        bool blocked = false;
+        for (std::size_t k = 0; k < used; ++k) {
+            total += chunks[k].done;
+            stop = chunks[k].stop;
+            blocked = chunks[k].blocked;
+            if (blocked || total == rows) break;
+        }
+        pass_held(in, static_cast<std::size_t>(stop - base));
+        if (blocked) break;
+    }
+    return total;
+}
 
 void read_values(int unit, std::span<const target> targets) {
     input_file& in = input_unit(unit);

@@ -1,0 +1,142 @@
+#include "textio/parallel.hpp"
+
+#include <sched.h>
+#include <sys/mman.h>
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace textio {
+
+namespace {
+
+constexpr std::size_t max_workers = 4;
+
+std::size_t usable_cpus() {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(std::max(CPU_COUNT(&set), 1));
+    return std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
+}
+
+// One job at a time: its tasks are taken by number from `next` by the workers
+// and the caller alike. A worker joins a job under the lock, taking a copy of
+// it, and is counted in `active` until it has added what it ran to `finished`;
+// a job ends when every task has finished and no worker is still in it, and
+// the next one is set up only then, so a late worker never takes a task of a
+// job it did not copy. Never destroyed, so a worker still waiting at process
+// exit touches no freed state.
+struct job {
+    std::size_t tasks = 0;
+    void (*call)(void*, std::size_t) = nullptr;
+    void* context = nullptr;
+    unsigned csr = 0;
+};
+
+struct pool {
+    std::mutex m;
+    std::condition_variable wake, done;
+    std::uint64_t generation = 0;
+    job current;
+    std::atomic<std::size_t> next{0};
+    std::size_t finished = 0;
+    std::size_t active = 0;
+    std::size_t threads = 0;  // workers besides the caller
+
+    std::size_t take(const job& j) {
+        std::size_t ran = 0;
+        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < j.tasks; ++ran) j.call(j.context, k);
+        return ran;
+    }
+
+    bool ended() const { return finished == current.tasks && active == 0; }
+
+    void worker() {
+        std::uint64_t seen = 0;
+        for (;;) {
+            job j;
+            {
+                std::unique_lock lock(m);
+                wake.wait(lock, [&] { return generation != seen; });
+                seen = generation;
+                j = current;
+                ++active;
+            }
+            _mm_setcsr(j.csr);
+            const std::size_t ran = take(j);
+            std::lock_guard lock(m);
+            finished += ran;
+            --active;
+            if (active == 0) done.notify_all();
+        }
+    }
+};
+
+pool& the_pool() {
+    static pool* p = [] {
+        auto* q = new pool;
+        const std::size_t wanted = std::min(usable_cpus(), max_workers) - 1;
+        for (std::size_t t = 0; t < wanted; ++t) {
+            try {
+                std::thread(&pool::worker, q).detach();
+                ++q->threads;
+            } catch (const std::system_error&) {
+                break;  // fewer workers, or none: the caller does the work
+            }
+        }
+        return q;
+    }();
+    return *p;
+}
+
+}  // namespace
+
+std::size_t worker_count() { return the_pool().threads + 1; }
+
+namespace parallel_detail {
+
+void run(std::size_t tasks, void (*call)(void*, std::size_t), void* context) {
+    if (tasks == 0) return;
+    pool& p = the_pool();
+    if (p.threads == 0 || tasks == 1) {
+        for (std::size_t k = 0; k < tasks; ++k) call(context, k);
+        return;
+    }
+    job j{tasks, call, context, _mm_getcsr()};
+    {
+        std::unique_lock lock(p.m);
+        p.done.wait(lock, [&] { return p.active == 0; });  // a late worker of the last job
+        p.current = j;
+        p.next.store(0, std::memory_order_relaxed);
+        p.finished = 0;
+        ++p.generation;
+    }
+    p.wake.notify_all();
+    const std::size_t ran = p.take(j);
+    std::unique_lock lock(p.m);
+    p.finished += ran;
+    p.done.wait(lock, [&] { return p.ended(); });
+}
+
+}  // namespace parallel_detail
+
+void populate(void* p, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::uintptr_t page = 4096;
+    const auto begin = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(page - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+}  // namespace textio

@@ -32,6 +32,7 @@
 #include "mod_poscar/overlap.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -41,6 +42,7 @@
 #include <vector>
 
 #include "mod_poscar/table_memory.hpp"
+#include "textio/parallel.hpp"
 
 namespace mod_poscar {
 
@@ -307,18 +309,58 @@ struct entry_in_cell {
 
 std::int64_t place(const entry_in_cell& e, int axis) { return (e.places >> (10 * axis)) & 1023; }
 
+// Ranges of atoms or cells for the workers: `parts` pieces of [0, total).
+struct ranges {
+    std::size_t total, parts;
+    std::size_t from(std::size_t k) const { return total / parts * k + std::min(k, total % parts); }
+    std::size_t to(std::size_t k) const { return from(k + 1); }
+};
+
+// Atoms below this are checked by the calling thread alone.
+constexpr std::size_t parallel_atoms = std::size_t{1} << 16;
+
+template <class F>
+void over_parts(std::size_t parts, F&& f) {
+    if (parts == 1) {
+        f(std::size_t{0});
+    } else {
+        textio::run_parallel(parts, f);
+    }
+}
+
 // The smallest atom of an overlapping pair, n for none; false when the layout
-// is crowded (then nothing is decided).
+// is crowded (then nothing is decided). Every step but the last sum over the
+// cells is split over the workers for a large table; the verdict does not
+// depend on the split (the smallest atom of any pair found is the same
+// whoever finds it, and the order of atoms within a cell does not matter).
 bool grid_sweep(std::span<const double> posca, std::size_t n, std::size_t& best) {
+    const std::size_t parts = n >= parallel_atoms ? std::min<std::size_t>(4 * textio::worker_count(), 64) : 1;
+    struct box {
+        double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+        std::size_t m = 0;
+        std::size_t found = 0;
+    };
+    std::vector<box> boxes(parts);
+    const ranges atoms{n, parts};
+    over_parts(parts, [&](std::size_t k) {
+        box& x = boxes[k];
+        for (std::size_t i = atoms.from(k); i < atoms.to(k); ++i) {
+            const double* p = &posca[3 * i];
+            if (!finite(p)) continue;
+            ++x.m;
+            for (int a = 0; a < 3; ++a) {
+                x.lo[a] = std::min(x.lo[a], p[a]);
+                x.hi[a] = std::max(x.hi[a], p[a]);
+            }
+        }
+    });
     double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
     std::size_t m = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double* p = &posca[3 * i];
-        if (!finite(p)) continue;
-        ++m;
+    for (const box& x : boxes) {
+        m += x.m;
         for (int a = 0; a < 3; ++a) {
-            lo[a] = std::min(lo[a], p[a]);
-            hi[a] = std::max(hi[a], p[a]);
+            lo[a] = std::min(lo[a], x.lo[a]);
+            hi[a] = std::max(hi[a], x.hi[a]);
         }
     }
     best = n;
@@ -329,8 +371,14 @@ bool grid_sweep(std::span<const double> posca, std::size_t n, std::size_t& best)
 
     // Counts, then the end of each cell, then (filled backwards) its start.
     std::vector<std::uint32_t> start(g.cells + 1, 0);
-    for (std::size_t i = 0; i < n; ++i)
-        if (finite(&posca[3 * i])) ++start[g.cell(&posca[3 * i])];
+    over_parts(parts, [&](std::size_t k) {
+        for (std::size_t i = atoms.from(k); i < atoms.to(k); ++i)
+            if (finite(&posca[3 * i])) {
+                std::uint32_t& c = start[g.cell(&posca[3 * i])];
+                if (parts == 1) ++c;
+                else std::atomic_ref<std::uint32_t>(c).fetch_add(1, std::memory_order_relaxed);
+            }
+    });
     std::uint64_t squares = 0;
     for (std::size_t c = 0; c < g.cells; ++c) squares += std::uint64_t{start[c]} * start[c];
     if (squares > 8 * std::uint64_t{m}) return false;
@@ -343,36 +391,40 @@ bool grid_sweep(std::span<const double> posca, std::size_t n, std::size_t& best)
     // places in entries, fetched ahead too, then the entries written (the
     // places are random when the atoms are listed in random order).
     const auto entries = std::make_unique_for_overwrite<entry_in_cell[]>(m);
-    prefer_large_pages(entries.get(), m * sizeof(entry_in_cell));
-    constexpr std::size_t block = 16;
-    constexpr std::uint32_t not_finite = ~std::uint32_t{0};
-    std::uint32_t where[block], places[block];
-    for (std::size_t last = n; last > 0;) {
-        const std::size_t first = last > block ? last - block : 0, count = last - first;
-        for (std::size_t b = 0; b < count; ++b) {
-            const double* p = &posca[3 * (last - 1 - b)];
-            where[b] = not_finite;
-            if (!finite(p)) continue;
-            std::int64_t cc[3];
-            double u[3];
-            g.axes(p, cc, u);
-            places[b] = 0;
-            for (int x = 0; x < 3; ++x) {
-                const auto q = std::min<std::int64_t>(static_cast<std::int64_t>((u[x] - static_cast<double>(cc[x])) * 1024), 1023);
-                places[b] |= static_cast<std::uint32_t>(q) << (10 * x);
+    prepare_table(entries.get(), m * sizeof(entry_in_cell));
+    over_parts(parts, [&](std::size_t k) {
+        constexpr std::size_t block = 16;
+        constexpr std::uint32_t not_finite = ~std::uint32_t{0};
+        std::uint32_t where[block], places[block];
+        const std::size_t first_atom = atoms.from(k);
+        for (std::size_t last = atoms.to(k); last > first_atom;) {
+            const std::size_t first = last - first_atom > block ? last - block : first_atom, count = last - first;
+            for (std::size_t b = 0; b < count; ++b) {
+                const double* p = &posca[3 * (last - 1 - b)];
+                where[b] = not_finite;
+                if (!finite(p)) continue;
+                std::int64_t cc[3];
+                double u[3];
+                g.axes(p, cc, u);
+                places[b] = 0;
+                for (int x = 0; x < 3; ++x) {
+                    const auto q = std::min<std::int64_t>(static_cast<std::int64_t>((u[x] - static_cast<double>(cc[x])) * 1024), 1023);
+                    places[b] |= static_cast<std::uint32_t>(q) << (10 * x);
+                }
+                where[b] = static_cast<std::uint32_t>(g.number(cc));
+                __builtin_prefetch(&start[where[b]]);
             }
-            where[b] = static_cast<std::uint32_t>(g.number(cc));
-            __builtin_prefetch(&start[where[b]]);
+            for (std::size_t b = 0; b < count; ++b) {
+                if (where[b] == not_finite) continue;
+                std::uint32_t& c = start[where[b]];
+                where[b] = parts == 1 ? --c : std::atomic_ref<std::uint32_t>(c).fetch_sub(1, std::memory_order_relaxed) - 1;
+                __builtin_prefetch(&entries[where[b]], 1);
+            }
+            for (std::size_t b = 0; b < count; ++b)
+                if (where[b] != not_finite) entries[where[b]] = {static_cast<std::uint32_t>(last - 1 - b), places[b]};
+            last = first;
         }
-        for (std::size_t b = 0; b < count; ++b) {
-            if (where[b] == not_finite) continue;
-            where[b] = --start[where[b]];
-            __builtin_prefetch(&entries[where[b]], 1);
-        }
-        for (std::size_t b = 0; b < count; ++b)
-            if (where[b] != not_finite) entries[where[b]] = {static_cast<std::uint32_t>(last - 1 - b), places[b]};
-        last = first;
-    }
+    });
 
     // Cell by cell, each atom against the rest of its cell and the atoms of
     // the neighbouring cells that its tolerance box may reach: on an axis where
@@ -382,52 +434,63 @@ bool grid_sweep(std::span<const double> posca, std::size_t n, std::size_t& best)
     // that close are compared in full.
     const std::int64_t reach_places = static_cast<std::int64_t>(g.reach * 1024);
     const std::int64_t close_places = reach_places + 1;
-    std::size_t found = n;
-    auto against = [&](const entry_in_cell& a, std::uint32_t from, std::uint32_t to, const int d[3]) {
-        for (std::uint32_t k = from; k < to; ++k) {
-            const entry_in_cell& b = entries[k];
-            bool close = true;
-            for (int x = 0; x < 3; ++x) {
-                const std::int64_t gap = place(b, x) + 1024 * d[x] - place(a, x);
-                close = close && gap <= close_places && gap >= -close_places;
+    const ranges cells{g.cells, parts};
+    over_parts(parts, [&](std::size_t part) {
+        std::size_t found = n;
+        auto against = [&](const entry_in_cell& a, std::uint32_t from, std::uint32_t to, const int d[3]) {
+            for (std::uint32_t k = from; k < to; ++k) {
+                const entry_in_cell& b = entries[k];
+                bool close = true;
+                for (int x = 0; x < 3; ++x) {
+                    const std::int64_t gap = place(b, x) + 1024 * d[x] - place(a, x);
+                    close = close && gap <= close_places && gap >= -close_places;
+                }
+                if (close && atoms_overlap(&posca[3 * std::size_t{a.number}], &posca[3 * std::size_t{b.number}]))
+                    found = std::min<std::size_t>(found, std::min(a.number, b.number));
             }
-            if (close && atoms_overlap(&posca[3 * std::size_t{a.number}], &posca[3 * std::size_t{b.number}]))
-                found = std::min<std::size_t>(found, std::min(a.number, b.number));
-        }
-    };
-    std::int64_t cc[3];
-    std::size_t c = 0;
-    for (cc[2] = 0; cc[2] < g.n[2]; ++cc[2]) {
-        for (cc[1] = 0; cc[1] < g.n[1]; ++cc[1]) {
-            for (cc[0] = 0; cc[0] < g.n[0]; ++cc[0], ++c) {
-                const std::uint32_t e = start[c + 1];
-                for (std::uint32_t k = start[c]; k < e; ++k) {
-                    const entry_in_cell& a = entries[k];
-                    static constexpr int same[3] = {0, 0, 0};
-                    against(a, k + 1, e, same);
-                    int side[3];
-                    for (int x = 0; x < 3; ++x)
-                        side[x] = place(a, x) <= reach_places ? -1 : place(a, x) >= 1023 - reach_places ? 1 : 0;
-                    if ((side[0] | side[1] | side[2]) == 0) continue;
-                    for (int corner = 1; corner < 8; ++corner) {
-                        std::int64_t nc[3];
-                        int d[3];
-                        bool inside = true;
-                        for (int x = 0; x < 3; ++x) {
-                            const bool moved = (corner >> x & 1) != 0;
-                            d[x] = moved ? side[x] : 0;
-                            nc[x] = cc[x] + d[x];
-                            inside = inside && !(moved && side[x] == 0) && nc[x] >= 0 && nc[x] < g.n[x];
-                        }
-                        if (!inside) continue;
-                        const std::size_t other = g.number(nc);
-                        against(a, start[other], start[other + 1], d);
+        };
+        const std::size_t first_cell = cells.from(part), end_cell = cells.to(part);
+        std::int64_t cc[3] = {static_cast<std::int64_t>(first_cell) % g.n[0],
+                              static_cast<std::int64_t>(first_cell) / g.n[0] % g.n[1],
+                              static_cast<std::int64_t>(first_cell) / g.n[0] / g.n[1]};
+        for (std::size_t c = first_cell; c < end_cell; ++c) {
+            const std::uint32_t e = start[c + 1];
+            for (std::uint32_t k = start[c]; k < e; ++k) {
+                const entry_in_cell& a = entries[k];
+                static constexpr int same[3] = {0, 0, 0};
+                against(a, k + 1, e, same);
+                int side[3];
+                for (int x = 0; x < 3; ++x)
+                    side[x] = place(a, x) <= reach_places ? -1 : place(a, x) >= 1023 - reach_places ? 1 : 0;
+                if ((side[0] | side[1] | side[2]) == 0) continue;
+                for (int corner = 1; corner < 8; ++corner) {
+                    std::int64_t nc[3];
+                    int d[3];
+                    bool inside = true;
+                    for (int x = 0; x < 3; ++x) {
+                        const bool moved = (corner >> x & 1) != 0;
+                        d[x] = moved ? side[x] : 0;
+                        nc[x] = cc[x] + d[x];
+                        inside = inside && !(moved && side[x] == 0) && nc[x] >= 0 && nc[x] < g.n[x];
                     }
+                    if (!inside) continue;
+                    const std::size_t other = g.number(nc);
+                    against(a, start[other], start[other + 1], d);
+                }
+            }
+            // The next cell's coordinates, x fastest.
+            if (++cc[0] == g.n[0]) {
+                cc[0] = 0;
+                if (++cc[1] == g.n[1]) {
+                    cc[1] = 0;
+                    ++cc[2];
                 }
             }
         }
-    }
-    best = found;
+        boxes[part].found = found;
+    });
+    best = n;
+    for (const box& x : boxes) best = std::min(best, x.found);
     return true;
 }
 

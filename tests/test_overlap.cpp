@@ -1,5 +1,6 @@
 // The grid overlap test against a plain all-pairs loop: same verdict, same
 // first pair, on random and adversarial placements.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -185,6 +186,51 @@ TEST(Overlap, MillionAtomsWithOneCopyAtTheEnd) {
     EXPECT_EQ(grid(p), (verdict{true, 777, n - 1}));
     std::fill(p.begin(), p.end(), 0.25);
     EXPECT_EQ(grid(p), (verdict{true, 0, 1}));
+}
+
+// Large tables, where the test is split over threads: a jittered grid with
+// pairs planted at random places in a random numbering, copies and pairs just
+// inside the tolerance (which overlap) and just outside it (which do not),
+// against the verdict known from the planting.
+TEST(Overlap, PlantedPairsInLargeShuffledTables) {
+    const std::size_t side = 60, n = side * side * side;  // 216000 atoms
+    for (int trial = 0; trial < 6; ++trial) {
+        SCOPED_TRACE(trial);
+        std::mt19937_64 gen(77 + trial);
+        std::vector<double> p(3 * n);
+        std::vector<std::size_t> order(n);
+        for (std::size_t i = 0; i < n; ++i) order[i] = i;
+        std::shuffle(order.begin(), order.end(), gen);
+        for (std::size_t c = 0; c < n; ++c) {  // cell c of the grid, at spacing 4 tol, jittered by under tol
+            const std::size_t i = order[c];
+            const std::size_t at[3] = {c % side, c / side % side, c / side / side};
+            for (int k = 0; k < 3; ++k) p[3 * i + k] = 10.0 + static_cast<double>(at[k]) * 4 * tol + uniform(gen, -tol, tol) / 2;
+        }
+        // Sources and targets all distinct: each target is moved next to its
+        // source, so the only close pairs are the planted ones that hit.
+        verdict want;
+        std::vector<std::size_t> picked(n);
+        for (std::size_t i = 0; i < n; ++i) picked[i] = i;
+        std::shuffle(picked.begin(), picked.end(), gen);
+        const int pairs = trial == 0 ? 0 : 40;
+        for (int k = 0; k < pairs; ++k) {
+            const std::size_t a = picked[2 * k], b = picked[2 * k + 1];
+            const int kind = static_cast<int>(pick(gen, 0, 2));  // 0 copy, 1 just inside, 2 just outside
+            for (int x = 0; x < 3; ++x) p[3 * b + x] = p[3 * a + x];
+            if (kind != 0) {
+                const int axis = static_cast<int>(pick(gen, 0, 2));
+                double& v = p[3 * b + axis];
+                v = p[3 * a + axis] + tol;
+                while (v - p[3 * a + axis] < tol) v = std::nextafter(v, INFINITY);
+                while (v - p[3 * a + axis] >= tol) v = std::nextafter(v, -INFINITY);
+                if (kind == 2) v = std::nextafter(v, INFINITY);  // the first value at the tolerance
+            }
+            if (kind == 2) continue;
+            const verdict v{true, std::min(a, b), std::max(a, b)};
+            if (!want.found || v.i < want.i || (v.i == want.i && v.j < want.j)) want = v;
+        }
+        EXPECT_EQ(grid(p), want);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 #include <span>
@@ -54,6 +55,45 @@ TEST(FixedRow, SameFileAsTheLayoutOfFixedDefaultFieldsAndAText) {
     EXPECT_GT(row->size(), std::size_t{3} << 20);  // several flushes of the output buffer
     EXPECT_TRUE(*row == *layout);
     EXPECT_EQ(row->substr(0, 88), "       0.5000000000000000      -0.2500000000000000       0.0000000000000000  m  1  1  1\n");
+}
+
+// The bulk form against one call per row: the unit's first record (taken one
+// at a time), runs long enough to be formatted by several threads across
+// buffer flushes, tails that change from row to row, and empty runs.
+TEST(FixedRow, RowsInBulkAreTheRowsOneByOne) {
+    std::vector<double> values = {0.5, -0.0, DBL_TRUE_MIN, 99999999.99999999, 99999999.999999999, -1e7, NAN, 1e300};
+    std::mt19937_64 rng(505);
+    for (int i = 0; i < 300000; ++i) {
+        double v = std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 70) - 60);
+        if (i % 7 == 0) v = std::bit_cast<double>(rng());  // every kind of double, now and then
+        values.push_back(i % 2 ? -v : v);
+    }
+    const char* tails[] = {"  m  1  1  1", "  m  0  1  0", "  m  0  0  0"};
+    auto tail_of = [&](std::size_t row) { return tails[(row * 7 + row / 5) % 3]; };
+    struct run {
+        std::size_t first, rows, per_row;
+    } runs[] = {{0, 1, 3}, {1, 20000, 3}, {20001, 0, 3}, {20001, 3, 1}, {20004, 79995, 3}, {100000 - 1, 1, 2}};
+    scratch_dir dir;
+    const int bulk = 43, one_by_one = 44;
+    textio::connect_output(bulk, dir.file("bulk"));
+    textio::connect_output(one_by_one, dir.file("rows"));
+    std::size_t at = 0;  // values used so far
+    for (const run& r : runs) {
+        const double* v = values.data() + at;
+        textio::write_fixed_rows(bulk, r.rows, v, r.per_row, 12,
+                                 [&](std::size_t row, char* out) { std::memcpy(out, tail_of(r.first + row), 12); });
+        for (std::size_t row = 0; row < r.rows; ++row)
+            textio::write_fixed_row(one_by_one, std::span<const double>(v + row * r.per_row, r.per_row),
+                                    tail_of(r.first + row));
+        at += r.rows * r.per_row;
+    }
+    ASSERT_LE(at, values.size());
+    textio::close_unit(bulk);
+    textio::close_unit(one_by_one);
+    const auto got = dir.get("bulk"), want = dir.get("rows");
+    ASSERT_TRUE(got.has_value() && want.has_value());
+    EXPECT_GT(got->size(), std::size_t{8} << 20);
+    EXPECT_TRUE(*got == *want);
 }
 
 }  // namespace

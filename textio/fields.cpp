@@ -6,6 +6,7 @@
 
 #include "textio/connections.hpp"
 #include "textio/fixed_digits.hpp"
+#include "textio/parallel.hpp"
 
 namespace textio {
 
@@ -211,6 +212,56 @@ void write_fixed_row(int unit, std::span<const double> values, std::string_view 
     if (!tail.empty()) std::memcpy(rec.place(tail.size()), tail.data(), tail.size());
     put_record(unit, rec.text());
 }
+
+namespace fields_detail {
+
+void write_fixed_rows(int unit, std::size_t rows, const double* values, std::size_t per_row, std::size_t tail_width,
+                      void (*tail)(void*, std::size_t, char*), void* context) {
+    const std::size_t width = 25 * per_row + tail_width;
+    const std::size_t record = width + 1;
+    // Rows [from, to) into consecutive records at out.
+    auto format = [&](std::size_t from, std::size_t to, char* out) {
+        for (std::size_t r = from; r < to; ++r) {
+            const double* v = values + r * per_row;
+            for (std::size_t k = 0; k < per_row; ++k) {
+                if (!fixed_digits::put_eight_columns_of<16>(out, v[k])) put_fixed(out, v[k], 25, 16);
+                out += 25;
+            }
+            tail(context, r, out);
+            out += tail_width;
+            *out++ = '\n';
+        }
+    };
+    constexpr std::size_t parallel_records = 4096;  // below, one thread formats them
+    std::size_t r = 0;
+    while (r < rows) {
+        std::size_t fit = 0;
+        char* at = records_room(unit, record, rows - r, fit);
+        if (at == nullptr || fit == 0) {
+            // The first record of the unit, a refused write or a record longer
+            // than the buffer: one at a time, as write_fixed_row would.
+            record_builder rec;
+            format(r, r + 1, rec.place(record));
+            put_record(unit, rec.text().substr(0, width));
+            ++r;
+            continue;
+        }
+        if (fit < parallel_records || worker_count() < 2) {
+            format(r, r + fit, at);
+        } else {
+            const std::size_t parts = 2 * worker_count();
+            run_parallel(parts, [&](std::size_t k) {
+                const std::size_t from = fit / parts * k + std::min(k, fit % parts);
+                const std::size_t to = fit / parts * (k + 1) + std::min(k + 1, fit % parts);
+                format(r + from, r + to, at + from * record);
+            });
+        }
+        end_records(fit * record);
+        r += fit;
+    }
+}
+
+}  // namespace fields_detail
 
 std::string render(std::initializer_list<field> layout) {
     std::string out;

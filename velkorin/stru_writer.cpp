@@ -3,7 +3,9 @@
 // input's coordinate form.
 #include "velkorin/stru_writer.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -76,20 +78,25 @@ void write_stru(int unit) {
     write(unit, {text_literal(" ")});
 
     const double* p = written_positions().data();
+    const std::size_t atoms = written_positions().size() / 3;
     // Movement flags: the selective-dynamics flags where the input had them.
     const bool flags = ps::l_select_dyn == ps::flag_true && ps::dynmics.size() == written_positions().size();
-    char move[] = "  m  1  1  1";
-    walk(
-        [&](std::size_t s) {
-            write(unit, {char_width(2, label(s)), char_natural(" #label")});
-            write(unit, {text_literal("0"), text_literal(" #magnetism")});
-            write(unit, {int_minimal(ps::nitype[s]), char_natural(" #number of atoms")});
-        },
-        [&](std::size_t, std::size_t k) {
+    const std::int32_t* dyn = ps::dynmics.data();
+    std::size_t k = 0;
+    for (std::size_t s = 0; s < ps::nitype.size(); ++s) {
+        write(unit, {char_width(2, label(s)), char_natural(" #label")});
+        write(unit, {text_literal("0"), text_literal(" #magnetism")});
+        write(unit, {int_minimal(ps::nitype[s]), char_natural(" #number of atoms")});
+        // nitype(s) atoms, a count below 1 writing none; never past the table.
+        const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(ps::nitype[s], 0)), atoms - k);
+        const std::size_t first = k;
+        write_fixed_rows(unit, count, p + 3 * first, 3, 12, [&](std::size_t r, char* out) {
+            std::memcpy(out, "  m  1  1  1", 12);
             if (flags)
-                for (int a = 0; a < 3; ++a) move[5 + 3 * a] = ps::dynmics[3 * k + a] != 0 ? '1' : '0';
-            write_fixed_row(unit, std::span<const double>(p + 3 * k, 3), std::string_view(move, 12));
+                for (int a = 0; a < 3; ++a) out[5 + 3 * a] = dyn[3 * (first + r) + a] != 0 ? '1' : '0';
         });
+        k += count;
+    }
 }
 
 }  // namespace velkorin

@@ -27,6 +27,7 @@ struct output_file {
     bool failed = false;       // a write was refused; nothing more is written
     std::vector<char> buf;
     std::size_t used = 0;
+    std::vector<char> spare;  // the second buffer of runs written while the next is filled
 };
 
 }  // namespace
@@ -114,25 +115,30 @@ int open_retrying(const char* path, int flags, mode_t mode) {
     return fd;
 }
 
-void write_all(connection& c, const char* p, std::size_t n) {
-    output_file& o = *c.out;
+// Writes all n bytes; 0, or the errno of the refused write (a device that
+// takes nothing is reported as full).
+int write_quietly(int fd, const char* p, std::size_t n) noexcept {
     while (n > 0) {
-        ssize_t k = ::write(o.fd, p, n);
+        ssize_t k = ::write(fd, p, n);
         if (k < 0) {
             if (errno == EINTR) continue;
-            int err = errno;
-            o.failed = true;
-            o.used = 0;
-            raise_io_failure(write_error, c.unit, c.path, err);
+            return errno;
         }
-        if (k == 0) {  // a device that takes nothing: report it as full
-            o.failed = true;
-            o.used = 0;
-            raise_io_failure(write_error, c.unit, c.path, ENOSPC);
-        }
+        if (k == 0) return ENOSPC;
         p += k;
         n -= static_cast<std::size_t>(k);
     }
+    return 0;
+}
+
+[[noreturn]] void refused_write(connection& c, int err) {
+    c.out->failed = true;
+    c.out->used = 0;
+    raise_io_failure(write_error, c.unit, c.path, err);
+}
+
+void write_all(connection& c, const char* p, std::size_t n) {
+    if (const int err = write_quietly(c.out->fd, p, n)) refused_write(c, err);
 }
 
 void flush(connection& c) {
@@ -329,18 +335,36 @@ void end_record(std::size_t n) {
     o.used += n + 1;
 }
 
-char* records_room(int unit, std::size_t record_bytes, std::size_t most, std::size_t& fit) {
+char* records_room(int unit, std::size_t record_bytes, std::size_t most, std::size_t& fit, buffer_out* out) {
     connection* c = find(unit);
     if (c == nullptr || !c->out || most == 0) return nullptr;
     output_file& o = *c->out;
     if (o.cut_pending || o.failed || record_bytes == 0 || record_bytes > o.buf.size()) return nullptr;
-    if (o.used + record_bytes > o.buf.size()) flush(*c);
+    if (o.used + record_bytes > o.buf.size()) {
+        if (out == nullptr) {
+            flush(*c);
+        } else {
+            if (o.spare.size() != o.buf.size()) o.spare.resize(o.buf.size());
+            *out = {unit, o.fd, o.buf.data(), o.used};
+            o.buf.swap(o.spare);
+            o.used = 0;
+        }
+    }
     fit = std::min(most, (o.buf.size() - o.used) / record_bytes);
     room_given = &o;
     return o.buf.data() + o.used;
 }
 
 void end_records(std::size_t bytes) { room_given->used += bytes; }
+
+int write_out(const buffer_out& b) noexcept { return b.bytes == 0 ? 0 : write_quietly(b.fd, b.data, b.bytes); }
+
+void end_out(const buffer_out& b, int error) {
+    if (error == 0) return;
+    connection* c = find(b.unit);
+    if (c != nullptr && c->out) refused_write(*c, error);
+    raise_io_failure(write_error, b.unit, std::string(), error);
+}
 
 input_file& input_unit(int unit) {
     connection* c = find(unit);

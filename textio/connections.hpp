@@ -41,12 +41,27 @@ void put_record(int unit, std::string_view text);
 char* record_room(int unit, std::size_t n);
 void end_record(std::size_t n);
 
+// A full output buffer handed out to be written while the next one is filled.
+struct buffer_out {
+    int unit = 0;
+    int fd = -1;
+    const char* data = nullptr;
+    std::size_t bytes = 0;
+};
+
 // Room for whole records of record_bytes each, line feeds included, at the end
-// of the unit's output buffer (flushed first when not one fits): fit of them,
-// at most `most`, or null as for record_room. end_records(bytes) then counts
-// the bytes written there, line feeds and all.
-char* records_room(int unit, std::size_t record_bytes, std::size_t most, std::size_t& fit);
+// of the unit's output buffer: fit of them, at most `most`, or null as for
+// record_room. When not one fits, the buffer is flushed first; or, given out,
+// it is handed out there instead and the room given in the unit's second
+// buffer. end_records(bytes) then counts the bytes written in the room, line
+// feeds and all. A buffer handed out is written by write_out, which never
+// raises (any thread may run it; 0 or the errno of the refused write), then
+// settled by end_out on the caller's thread, before the next call for the
+// unit: a refused write is raised there, as a flush raises it.
+char* records_room(int unit, std::size_t record_bytes, std::size_t most, std::size_t& fit, buffer_out* out = nullptr);
 void end_records(std::size_t bytes);
+int write_out(const buffer_out& b) noexcept;
+void end_out(const buffer_out& b, int error);
 
 // Input side. The view returned by next_record stays valid until the next call
 // for the same unit. Records end at a line feed; one carriage return before it

@@ -235,8 +235,12 @@ void write_fixed_rows(int unit, std::size_t rows, const double* values, std::siz
     constexpr std::size_t parallel_records = 4096;  // below, one thread formats them
     std::size_t r = 0;
     while (r < rows) {
+        // A long run: while the workers format the next buffer, one of them
+        // writes out the last.
+        const bool parallel = rows - r >= parallel_records && worker_count() > 1;
+        buffer_out full;
         std::size_t fit = 0;
-        char* at = records_room(unit, record, rows - r, fit);
+        char* at = records_room(unit, record, rows - r, fit, parallel ? &full : nullptr);
         if (at == nullptr || fit == 0) {
             // The first record of the unit, a refused write or a record longer
             // than the buffer: one at a time, as write_fixed_row would.
@@ -246,15 +250,23 @@ void write_fixed_rows(int unit, std::size_t rows, const double* values, std::siz
             ++r;
             continue;
         }
-        if (fit < parallel_records || worker_count() < 2) {
+        if (!parallel) {
             format(r, r + fit, at);
         } else {
             const std::size_t parts = 2 * worker_count();
-            run_parallel(parts, [&](std::size_t k) {
+            const std::size_t writing = full.bytes > 0 ? 1 : 0;
+            int error = 0;
+            run_parallel(parts + writing, [&](std::size_t k) {
+                if (k < writing) {
+                    error = write_out(full);
+                    return;
+                }
+                k -= writing;
                 const std::size_t from = fit / parts * k + std::min(k, fit % parts);
                 const std::size_t to = fit / parts * (k + 1) + std::min(k + 1, fit % parts);
                 format(r + from, r + to, at + from * record);
             });
+            end_out(full, error);
         }
         end_records(fit * record);
         r += fit;

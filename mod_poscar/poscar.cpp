@@ -23,6 +23,7 @@
 #include "textio/freeformat.hpp"
 #include "textio/io_failure.hpp"
 #include "textio/messages.hpp"
+#include "textio/parallel.hpp"
 #include "textio/stops.hpp"
 
 namespace mod_poscar {
@@ -229,17 +230,26 @@ void read_positions() {
         for (std::int32_t a = 0; a < nitype[s]; ++a) itype[k++] = static_cast<std::int32_t>(s + 1);
 }
 
+// Atom by atom, so a large table is converted in parts by the workers.
 void convert_positions() {
     const auto n = static_cast<std::size_t>(nions);
-    if (cartesian == flag_true) {
-        // The true inverse keeps the sign of positions in a left-handed cell;
-        // for a right-handed one it is relatt bit for bit.
-        matrix3 inverse;
-        dual_basis(latt, inverse);
-        kardir(static_cast<std::ptrdiff_t>(n), pos, inverse);
+    matrix3 inverse;
+    // The true inverse keeps the sign of positions in a left-handed cell; for
+    // a right-handed one it is relatt bit for bit.
+    if (cartesian == flag_true) dual_basis(latt, inverse);
+    auto convert = [&](std::size_t from, std::size_t to) {
+        if (cartesian == flag_true)
+            kardir(static_cast<std::ptrdiff_t>(to - from), std::span<double>(pos).subspan(3 * from, 3 * (to - from)), inverse);
+        for (std::size_t i = from; i < to; ++i)
+            dire2car(std::span<const double, 3>(&pos[3 * i], 3), std::span<double, 3>(&posca[3 * i], 3), latt);
+    };
+    constexpr std::size_t parallel_atoms = std::size_t{1} << 16;
+    if (n < parallel_atoms || textio::worker_count() < 2) {
+        convert(0, n);
+        return;
     }
-    for (std::size_t i = 0; i < n; ++i)
-        dire2car(std::span<const double, 3>(&pos[3 * i], 3), std::span<double, 3>(&posca[3 * i], 3), latt);
+    const std::size_t parts = 2 * textio::worker_count();
+    textio::run_parallel(parts, [&](std::size_t k) { convert(n / parts * k + std::min(k, n % parts), n / parts * (k + 1) + std::min(k + 1, n % parts)); });
 }
 
 void check_overlap() {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -32,12 +33,32 @@ std::size_t usable_cpus() {
 // the next one is set up only then, so a late worker never takes a task of a
 // job it did not copy. Never destroyed, so a worker still waiting at process
 // exit touches no freed state.
+//
+// Jobs come in quick runs (a block of records after another), and waking a
+// sleeping thread takes far longer than one of them: workers and caller first
+// watch for the change they wait for for a short while (`spin`), and only then
+// sleep, counted so that the other side knows to wake them.
 struct job {
     std::size_t tasks = 0;
     void (*call)(void*, std::size_t) = nullptr;
     void* context = nullptr;
     unsigned csr = 0;
 };
+
+constexpr auto spin = std::chrono::microseconds(300);
+
+// Calls ready() until it holds or the spin time has passed; returns its last answer.
+template <class Ready>
+bool watch(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + spin;
+    for (;;) {
+        for (int k = 0; k < 64; ++k) {
+            if (ready()) return true;
+            _mm_pause();
+        }
+        if (std::chrono::steady_clock::now() >= until) return ready();
+    }
+}
 
 struct pool {
     std::mutex m;
@@ -47,6 +68,10 @@ struct pool {
     std::atomic<std::size_t> next{0};
     std::size_t finished = 0;
     std::size_t active = 0;
+    std::size_t sleeping = 0;      // workers waiting on `wake`
+    bool caller_waiting = false;   // the caller waiting on `done`
+    std::atomic<std::uint64_t> posted{0};  // generation, for watching without the lock
+    std::atomic<std::uint64_t> ended_job{0};  // the last generation that ended
     std::size_t threads = 0;  // workers besides the caller
 
     std::size_t take(const job& j) {
@@ -57,13 +82,24 @@ struct pool {
 
     bool ended() const { return finished == current.tasks && active == 0; }
 
+    // Under the lock, after finished or active changed.
+    void note_progress() {
+        if (ended()) ended_job.store(generation, std::memory_order_release);
+        if (active == 0 && caller_waiting) done.notify_all();
+    }
+
     void worker() {
         std::uint64_t seen = 0;
         for (;;) {
+            watch([&] { return posted.load(std::memory_order_acquire) != seen; });
             job j;
             {
                 std::unique_lock lock(m);
-                wake.wait(lock, [&] { return generation != seen; });
+                if (generation == seen) {
+                    ++sleeping;
+                    wake.wait(lock, [&] { return generation != seen; });
+                    --sleeping;
+                }
                 seen = generation;
                 j = current;
                 ++active;
@@ -73,8 +109,23 @@ struct pool {
             std::lock_guard lock(m);
             finished += ran;
             --active;
-            if (active == 0) done.notify_all();
+            note_progress();
         }
+    }
+
+    // Whether the job of generation g has ended, watched for a short while.
+    bool watch_ended(std::uint64_t g) {
+        return watch([&] { return ended_job.load(std::memory_order_acquire) == g; });
+    }
+
+    // Under the lock: waits until no worker is in a job, and then until the
+    // job has ended when `whole`.
+    void wait_for(std::unique_lock<std::mutex>& lock, bool whole) {
+        auto ready = [&] { return whole ? ended() : active == 0; };
+        if (ready()) return;
+        caller_waiting = true;
+        done.wait(lock, ready);
+        caller_waiting = false;
     }
 };
 
@@ -109,19 +160,28 @@ void run(std::size_t tasks, void (*call)(void*, std::size_t), void* context) {
         return;
     }
     job j{tasks, call, context, _mm_getcsr()};
+    std::uint64_t mine;
+    bool wake_workers;
     {
         std::unique_lock lock(p.m);
-        p.done.wait(lock, [&] { return p.active == 0; });  // a late worker of the last job
+        p.wait_for(lock, false);  // a late worker of the last job
         p.current = j;
         p.next.store(0, std::memory_order_relaxed);
         p.finished = 0;
-        ++p.generation;
+        mine = ++p.generation;
+        p.posted.store(mine, std::memory_order_release);
+        wake_workers = p.sleeping > 0;
     }
-    p.wake.notify_all();
+    if (wake_workers) p.wake.notify_all();
     const std::size_t ran = p.take(j);
+    {
+        std::lock_guard lock(p.m);
+        p.finished += ran;
+        p.note_progress();
+    }
+    if (p.watch_ended(mine)) return;
     std::unique_lock lock(p.m);
-    p.finished += ran;
-    p.done.wait(lock, [&] { return p.ended(); });
+    p.wait_for(lock, true);
 }
 
 }  // namespace parallel_detail

@@ -1,0 +1,96 @@
+// Large structures, where reading, conversion, the overlap test and writing
+// are split over threads: the same STRU, refusal and status as a run held to
+// one CPU, where every step runs on the main thread alone.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support.hpp"
+
+using namespace testing_support;
+
+namespace {
+
+// n atoms of three species on a jittered grid 0.02 apart in a cell of side
+// `side`; Cartesian with move flags or Direct; now and then a record in a
+// form the bulk reader leaves to the one-by-one read (the same values); `copy` puts a copy of
+// atom copy_of at that place (none when 0).
+std::string structure(std::size_t n, bool cartesian, std::size_t copy = 0, std::size_t copy_of = 0) {
+    std::mt19937_64 rng(n + cartesian);
+    const std::size_t per = 64;  // grid points per axis
+    const double side = 0.02 * per;
+    std::string s = "large\n1.0\n" + std::to_string(side) + " 0 0\n0.001 " + std::to_string(side) + " 0\n0 0 " +
+                    std::to_string(side) + "\nSi O Ga\n";
+    const std::size_t counts[3] = {n / 3, n / 3, n - 2 * (n / 3)};
+    s += std::to_string(counts[0]) + " " + std::to_string(counts[1]) + " " + std::to_string(counts[2]) + "\n";
+    s += cartesian ? "Selective dynamics\nCartesian\n" : "Direct\n";
+    std::vector<std::string> records(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t at[3] = {i % per, i / per % per, i / per / per};
+        std::string r;
+        for (int k = 0; k < 3; ++k) {
+            const double jitter = static_cast<double>(rng() % 1000) * 1e-6;
+            double v = (static_cast<double>(at[k]) * 0.02 + jitter) / (cartesian ? 1.0 : side);
+            char text[40];
+            std::snprintf(text, sizeof text, "  %.16f", v);
+            r += text;
+        }
+        if (cartesian) r += rng() % 2 ? " T T F" : " F F T";
+        records[i] = r;
+    }
+    if (copy != 0) records[copy] = records[copy_of];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string r = records[i];
+        switch (rng() % 997) {
+            case 0: r += " extra words"; break;
+            case 1: r.insert(0, 1, '\t'); break;
+            case 2: r += "\r"; break;
+            case 3:  // the row over two records, after its first value
+                if (const std::size_t gap = r.find("  ", 2); gap != std::string::npos) r.insert(gap, 1, '\n');
+                break;
+            default: break;
+        }
+        s += r + "\n";
+    }
+    return s;
+}
+
+TEST(LargeRuns, SameResultHeldToOneCpu) {
+    if (::access("/usr/bin/taskset", X_OK) != 0) GTEST_SKIP() << "taskset not found; cannot hold a run to one CPU";
+    if (::sysconf(_SC_NPROCESSORS_ONLN) < 2) GTEST_SKIP() << "one CPU: every run is held to it already";
+    struct variant {
+        const char* what;
+        std::string poscar;
+    } variants[] = {
+        {"Cartesian with move flags", structure(150000, true)},
+        {"Direct", structure(150000, false)},
+        {"Direct with a copy near the end", structure(150000, false, 149990, 70001)},
+    };
+    for (const auto& v : variants) {
+        SCOPED_TRACE(v.what);
+        scratch_dir all, one;
+        all.put("POSCAR", v.poscar);
+        one.put("POSCAR", v.poscar);
+        run_result a = run_velkorin(all.path);
+        run_result b = run_velkorin(one.path, {}, {"/usr/bin/taskset", "-c", "0"});
+        EXPECT_EQ(a.status, b.status);
+        EXPECT_EQ(a.out, b.out);
+        EXPECT_EQ(a.err, b.err);
+        const auto sa = all.get("STRU"), sb = one.get("STRU");
+        ASSERT_EQ(sa.has_value(), sb.has_value());
+        if (sa) {
+            EXPECT_EQ(a.status, 0);
+            EXPECT_GT(sa->size(), 150000u * 88u);
+            EXPECT_TRUE(*sa == *sb);
+        } else {
+            EXPECT_EQ(a.status, 3);
+            EXPECT_EQ(a.out, "   ERROR: atoms 70002 and 149991 overlap. Stop!!!\n");
+        }
+    }
+}
+
+}  // namespace

@@ -4,7 +4,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build demo check check-sanitize check-threads bench fuzz install tools clean
+.PHONY: all build demo check check-sanitize check-threads bench bench-peers fuzz install tools clean
 
 all: build
 
@@ -61,6 +61,12 @@ bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELKORIN_BENCH=ON -DVELKORIN_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-bench -j $(JOBS)
 	bench/run_bench build-bench
+
+# The same with the Python readers it compares with installed first (Debian's python3-ase and
+# python3-pymatgen).
+bench-peers:
+	@VELKORIN_NEED_PEERS=1 scripts/ensure-tools
+	$(MAKE) bench
 
 install: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS) --target velkorin

@@ -40,6 +40,13 @@ struct input_file {
     std::size_t begin = 0;  // first unread byte
     std::size_t end = 0;    // end of the bytes read so far
     bool eof = false;
+    int refused = 0;        // errno of a refused read ahead, raised when its data is needed
+    // The block read ahead: a copy of the partial record that ends the held
+    // records, then what one read gave after it.
+    std::vector<char> ahead;
+    std::size_t ahead_partial = 0, ahead_end = 0;
+    bool ahead_eof = false;
+    int ahead_errno = 0;
 };
 
 namespace {
@@ -380,6 +387,7 @@ namespace {
 // Moves the partial record at the read position to the front, grows the buffer
 // when it fills half of it (a record that long is rare), and reads a block.
 void refill(input_file& in) {
+    if (in.refused != 0) raise_io_failure(read_error, in.unit, in.path, in.refused);
     std::size_t rest = in.end - in.begin;
     if (in.begin > 0 && rest > 0) std::memmove(in.buf.data(), in.buf.data() + in.begin, rest);
     in.begin = 0;
@@ -435,6 +443,51 @@ std::string_view held_records(input_file& in) {
 }
 
 void pass_held(input_file& in, std::size_t bytes) { in.begin += bytes; }
+
+bool begin_ahead(input_file& in, std::string_view held) {
+    if (in.eof || in.fd < 0 || in.refused != 0) return false;
+    const std::size_t from = static_cast<std::size_t>(held.data() + held.size() - in.buf.data());
+    in.ahead_partial = in.end - from;
+    const std::size_t want = std::max(in.buf.size(), in.ahead_partial + in_block);
+    if (in.ahead.size() < want) in.ahead.resize(want);
+    if (in.ahead_partial > 0) std::memcpy(in.ahead.data(), in.buf.data() + from, in.ahead_partial);
+    in.ahead_end = in.ahead_partial;
+    in.ahead_eof = false;
+    in.ahead_errno = 0;
+    return true;
+}
+
+std::string_view read_ahead(input_file& in) noexcept {
+    ssize_t k;
+    do k = ::read(in.fd, in.ahead.data() + in.ahead_partial, in.ahead.size() - in.ahead_partial);
+    while (k < 0 && errno == EINTR);
+    if (k < 0) in.ahead_errno = errno;
+    if (k == 0) in.ahead_eof = true;
+    if (k > 0) in.ahead_end += static_cast<std::size_t>(k);
+    const char* base = in.ahead.data();
+    const void* nl = in.ahead_end > 0 ? ::memrchr(base, '\n', in.ahead_end) : nullptr;
+    return nl == nullptr ? std::string_view() : std::string_view(base, static_cast<std::size_t>(static_cast<const char*>(nl) - base) + 1);
+}
+
+void take_ahead(input_file& in, std::size_t consumed) {
+    in.begin += consumed;
+    const std::size_t rest = in.end - in.begin;  // unread records, then the partial one
+    if (rest == in.ahead_partial) {
+        in.buf.swap(in.ahead);  // the partial record is at the front of what was read ahead
+        in.begin = 0;
+        in.end = in.ahead_end;
+    } else {
+        // Records were left unread: they and the partial record, then the new bytes.
+        const std::size_t fresh = in.ahead_end - in.ahead_partial;
+        if (in.begin > 0 && rest > 0) std::memmove(in.buf.data(), in.buf.data() + in.begin, rest);
+        if (in.buf.size() < rest + fresh) in.buf.resize(rest + fresh);
+        if (fresh > 0) std::memcpy(in.buf.data() + rest, in.ahead.data() + in.ahead_partial, fresh);
+        in.begin = 0;
+        in.end = rest + fresh;
+    }
+    in.eof = in.ahead_eof;
+    in.refused = in.ahead_errno;
+}
 
 void close_unit(int unit) {
     auto& t = table();

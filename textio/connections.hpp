@@ -78,6 +78,20 @@ int unit_of(const input_file& in);
 // position past the first bytes of it, a whole number of records.
 std::string_view held_records(input_file& in);
 void pass_held(input_file& in, std::size_t bytes);
+
+// Reading ahead while the held records are being read: begin_ahead(in, held)
+// copies the partial record after them to the unit's second buffer and says
+// whether there is more to read. read_ahead then reads the next block behind
+// it, on any thread (it never raises, and touches nothing of the held
+// records), and returns the complete records of that buffer. take_ahead(in,
+// consumed), back on the reader's thread and in place of pass_held, moves past
+// `consumed` bytes of the held records and joins what was read ahead to what
+// is left; the records read_ahead returned are then the held ones when
+// nothing was left. A refused read is raised when the reader comes to the
+// data it would have given.
+bool begin_ahead(input_file& in, std::string_view held);
+std::string_view read_ahead(input_file& in) noexcept;
+void take_ahead(input_file& in, std::size_t consumed);
 const std::string& file_of(const input_file& in);
 
 // Flushes and closes one unit. Raises on a refused write.

@@ -575,6 +575,38 @@ void read_chunk(row_chunk& c, const row_layout& l) {
 
 // Held text below this is read by the calling thread alone.
 constexpr std::size_t parallel_bytes = std::size_t{1} << 18;
+constexpr std::size_t most_parts = 16;
+
+// A held text cut into chunks of about equal size, each ending after a line
+// feed, and their records counted: made for the next block while this one is
+// read, and used when the next held text is the one it was made for.
+struct block_plan {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::size_t used = 0;
+    row_chunk chunks[most_parts];
+
+    void cut(std::string_view held, std::size_t parts) {
+        data = held.data();
+        size = held.size();
+        const char* end = data + size;
+        const char* from = data;
+        used = 0;
+        for (std::size_t k = 0; k < parts && from < end; ++k) {
+            const char* to = end;
+            if (k + 1 < parts) {
+                const char* mid = std::max(from, data + size / parts * (k + 1));
+                to = static_cast<const char*>(std::memchr(mid, '\n', static_cast<std::size_t>(end - mid))) + 1;
+            }
+            chunks[used++] = row_chunk{from, to};
+            from = to;
+        }
+    }
+    void count() {
+        for (std::size_t k = 0; k < used; ++k) chunks[k].records = count_records(chunks[k].first, chunks[k].last);
+    }
+    bool made_for(std::string_view held) const { return data == held.data() && size == held.size() && used > 0; }
+};
 
 }  // namespace
 
@@ -583,59 +615,74 @@ std::size_t read_plain_rows(int unit, std::size_t rows, std::size_t reals, doubl
     if (reals + flags == 0 || reals + flags > 8) return 0;
     input_file& in = input_unit(unit);
     const row_layout layout{reals, flags, real_out, flag_out};
-    constexpr std::size_t most_parts = 16;
-    row_chunk chunks[most_parts];
+    block_plan plans[2];
+    std::size_t now = 0;  // the plan of this block; the other is made for the next
     std::size_t total = 0;
     while (total < rows) {
         const std::string_view held = held_records(in);
         if (held.empty()) break;
         const std::size_t left = rows - total;
-        std::size_t parts = 1;
-        if (held.size() >= parallel_bytes && left >= 1024 && worker_count() > 1) parts = std::min(most_parts, 2 * worker_count());
-        // Chunks of about equal size, each ending after a line feed.
-        const char* base = held.data();
-        const char* end = base + held.size();
-        const char* from = base;
-        std::size_t used = 0;
-        for (std::size_t k = 0; k < parts && from < end; ++k) {
-            const char* to = end;
-            if (k + 1 < parts) {
-                const char* mid = base + held.size() / parts * (k + 1);
-                if (mid < from) mid = from;
-                to = static_cast<const char*>(std::memchr(mid, '\n', static_cast<std::size_t>(end - mid))) + 1;
+        if (held.size() < parallel_bytes || left < 1024 || worker_count() < 2) {
+            row_chunk one{held.data(), held.data() + held.size()};
+            one.base = total;
+            one.quota = left;
+            read_chunk(one, layout);
+            total += one.done;
+            pass_held(in, static_cast<std::size_t>(one.stop - held.data()));
+            if (one.blocked) break;
+            continue;
+        }
+        const std::size_t parts = std::min(most_parts, 2 * worker_count());
+        block_plan& plan = plans[now];
+        if (!plan.made_for(held)) {
+            plan.cut(held, parts);
+            run_parallel(plan.used, [&](std::size_t k) {
+                plan.chunks[k].records = count_records(plan.chunks[k].first, plan.chunks[k].last);
+            });
+        }
+        std::size_t row = total, records = 0;
+        for (std::size_t k = 0; k < plan.used; ++k) {
+            row_chunk& c = plan.chunks[k];
+            c.base = row;
+            c.quota = std::min(c.records, rows - row);
+            row += c.quota;
+            records += c.records;
+        }
+        // While the chunks are read, one task reads the next block and cuts and
+        // counts it, when the rows go on past this block.
+        block_plan& next = plans[1 - now];
+        next.used = 0;
+        const std::size_t ahead = left > records && begin_ahead(in, held) ? 1 : 0;
+        run_parallel(plan.used + ahead, [&](std::size_t k) {
+            if (k < ahead) {
+                const std::string_view coming = read_ahead(in);
+                if (!coming.empty()) {
+                    next.cut(coming, parts);
+                    next.count();
+                }
+                return;
             }
-            chunks[used++] = row_chunk{from, to};
-            from = to;
-        }
-        if (used == 1) {
-            chunks[0].quota = left;
-        } else {
-            run_parallel(used, [&](std::size_t k) { chunks[k].records = count_records(chunks[k].first, chunks[k].last); });
-            std::size_t row = total;
-            for (std::size_t k = 0; k < used; ++k) {
-                chunks[k].base = row;
-                chunks[k].quota = std::min(chunks[k].records, rows - row);
-                row += chunks[k].quota;
-            }
-        }
-        if (used == 1) {
-            chunks[0].base = total;
-            read_chunk(chunks[0], layout);
-        } else {
-            run_parallel(used, [&](std::size_t k) { read_chunk(chunks[k], layout); });
-        }
+            read_chunk(plan.chunks[k - ahead], layout);
+        });
         // The rows up to the first record that was not plain count; the rest is
         // read again by whoever reads on. A chunk read to its end without
         // reaching `rows` is followed by the next one.
-        const char* stop = base;
+        const char* stop = held.data();
         bool blocked = false;
-        for (std::size_t k = 0; k < used; ++k) {
-            total += chunks[k].done;
-            stop = chunks[k].stop;
-            blocked = chunks[k].blocked;
+        for (std::size_t k = 0; k < plan.used; ++k) {
+            total += plan.chunks[k].done;
+            stop = plan.chunks[k].stop;
+            blocked = plan.chunks[k].blocked;
             if (blocked || total == rows) break;
         }
-        pass_held(in, static_cast<std::size_t>(stop - base));
+        const auto consumed = static_cast<std::size_t>(stop - held.data());
+        if (ahead) {
+            take_ahead(in, consumed);
+        } else {
+            pass_held(in, consumed);
+        }
+        plan.used = 0;
+        now = 1 - now;
         if (blocked) break;
     }
     return total;

@@ -1,5 +1,6 @@
 #include "textio/parallel.hpp"
 
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <xmmintrin.h>
@@ -10,7 +11,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -129,18 +129,29 @@ struct pool {
     }
 };
 
+void* start_worker(void* p) {
+    static_cast<pool*>(p)->worker();
+    return nullptr;
+}
+
+// Workers need little stack; a small one keeps the address space of the
+// process (which a batch system may limit) close to what it was without them.
+constexpr std::size_t worker_stack = std::size_t{1} << 20;
+
 pool& the_pool() {
     static pool* p = [] {
         auto* q = new pool;
         const std::size_t wanted = std::min(usable_cpus(), max_workers) - 1;
+        pthread_attr_t attr;
+        if (wanted == 0 || ::pthread_attr_init(&attr) != 0) return q;
+        ::pthread_attr_setstacksize(&attr, worker_stack);
+        ::pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
         for (std::size_t t = 0; t < wanted; ++t) {
-            try {
-                std::thread(&pool::worker, q).detach();
-                ++q->threads;
-            } catch (const std::system_error&) {
-                break;  // fewer workers, or none: the caller does the work
-            }
+            pthread_t thread;
+            if (::pthread_create(&thread, &attr, start_worker, q) != 0) break;  // fewer workers, or none
+            ++q->threads;
         }
+        ::pthread_attr_destroy(&attr);
         return q;
     }();
     return *p;

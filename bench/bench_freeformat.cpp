@@ -34,7 +34,7 @@ std::string coordinate(std::mt19937_64& rng, bool cartesian) {
 struct position_file {
     std::string path;
     std::vector<std::string> values;  // every real of the file, in order
-    explicit position_file(bool with_flags, bool cartesian = false) {
+    explicit position_file(bool with_flags, bool cartesian = false, const char* sign = "") {
         char tmpl[] = "/tmp/velkorin-bench-XXXXXX";
         int fd = ::mkstemp(tmpl);
         if (fd < 0) std::abort();
@@ -44,7 +44,7 @@ struct position_file {
         for (int i = 0; i < records; ++i) {
             for (int k = 0; k < 3; ++k) {
                 values.push_back(coordinate(rng, cartesian));
-                text += "  " + values.back();
+                text += "  " + (sign + values.back());
             }
             if (with_flags) text += "   T   T   F";
             text += '\n';
@@ -86,6 +86,37 @@ BENCHMARK(BM_read_values_positions_with_flags)->Unit(benchmark::kMillisecond);
 // Cartesian records with selective dynamics: most values have more than 2^53 as digits.
 void BM_read_values_cartesian_with_flags(benchmark::State& state) { read_positions(state, true, true); }
 BENCHMARK(BM_read_values_cartesian_with_flags)->Unit(benchmark::kMillisecond);
+
+// In bulk, as the POSCAR reader takes positions: read_plain_rows, and
+// read_values for each record it leaves. With a sign before every value no
+// record is plain; each is then read alone, still in time linear in the size.
+void read_rows(benchmark::State& state, const char* sign) {
+    velkorin::set_floating_point_mode();
+    position_file file(true, true, sign);
+    std::vector<double> x(3 * records);
+    std::vector<std::int32_t> f(3 * records);
+    for (auto _ : state) {
+        textio::connect_input(unit, file.path);
+        for (std::size_t i = 0; i < records;) {
+            i += textio::read_plain_rows(unit, records - i, 3, &x[3 * i], 3, &f[3 * i]);
+            if (i == records) break;
+            const textio::target v[] = {textio::real_target(x[3 * i]), textio::real_target(x[3 * i + 1]),
+                                        textio::real_target(x[3 * i + 2]), textio::flag_target(f[3 * i]),
+                                        textio::flag_target(f[3 * i + 1]), textio::flag_target(f[3 * i + 2])};
+            textio::read_values(unit, v);
+            ++i;
+        }
+        textio::close_unit(unit);
+        benchmark::DoNotOptimize(x.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * records * 6);
+}
+
+void BM_read_plain_rows_cartesian_with_flags(benchmark::State& state) { read_rows(state, ""); }
+BENCHMARK(BM_read_plain_rows_cartesian_with_flags)->Unit(benchmark::kMillisecond);
+
+void BM_read_plain_rows_none_plain(benchmark::State& state) { read_rows(state, "+"); }
+BENCHMARK(BM_read_plain_rows_none_plain)->Unit(benchmark::kMillisecond);
 
 // std::from_chars alone on the same values: the floor the reads are measured against.
 void BM_from_chars_floor(benchmark::State& state) {

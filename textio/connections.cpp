@@ -47,6 +47,7 @@ struct input_file {
     std::size_t ahead_partial = 0, ahead_end = 0;
     bool ahead_eof = false;
     int ahead_errno = 0;
+    std::size_t serial_bytes = 0;
 };
 
 namespace {
@@ -443,6 +444,8 @@ std::string_view held_records(input_file& in) {
 }
 
 void pass_held(input_file& in, std::size_t bytes) { in.begin += bytes; }
+
+std::size_t& serial_bytes(input_file& in) { return in.serial_bytes; }
 
 bool begin_ahead(input_file& in, std::string_view held) {
     if (in.eof || in.fd < 0 || in.refused != 0) return false;

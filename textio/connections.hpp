@@ -94,6 +94,10 @@ std::string_view read_ahead(input_file& in) noexcept;
 void take_ahead(input_file& in, std::size_t consumed);
 const std::string& file_of(const input_file& in);
 
+// Bytes of records the bulk row reader takes on the calling thread before it
+// splits a block over the workers again (its own bookkeeping, kept per unit).
+std::size_t& serial_bytes(input_file& in);
+
 // Flushes and closes one unit. Raises on a refused write.
 void close_unit(int unit);
 

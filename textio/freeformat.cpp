@@ -615,6 +615,11 @@ std::size_t read_plain_rows(int unit, std::size_t rows, std::size_t reals, doubl
     if (reals + flags == 0 || reals + flags > 8) return 0;
     input_file& in = input_unit(unit);
     const row_layout layout{reals, flags, real_out, flag_out};
+    // A split block stopped early by a record that is not plain was counted and
+    // read past the stop for nothing; as many bytes are then read here alone
+    // before the next split, so that a file of such records (each one read by
+    // read_values between calls) costs time in proportion to its size.
+    std::size_t& serial = serial_bytes(in);
     block_plan plans[2];
     std::size_t now = 0;  // the plan of this block; the other is made for the next
     std::size_t total = 0;
@@ -622,13 +627,15 @@ std::size_t read_plain_rows(int unit, std::size_t rows, std::size_t reals, doubl
         const std::string_view held = held_records(in);
         if (held.empty()) break;
         const std::size_t left = rows - total;
-        if (held.size() < parallel_bytes || left < 1024 || worker_count() < 2) {
+        if (held.size() < parallel_bytes || left < 1024 || worker_count() < 2 || serial > 0) {
             row_chunk one{held.data(), held.data() + held.size()};
             one.base = total;
             one.quota = left;
             read_chunk(one, layout);
             total += one.done;
-            pass_held(in, static_cast<std::size_t>(one.stop - held.data()));
+            const auto consumed = static_cast<std::size_t>(one.stop - held.data());
+            serial -= std::min(serial, consumed);
+            pass_held(in, consumed);
             if (one.blocked) break;
             continue;
         }
@@ -683,7 +690,10 @@ std::size_t read_plain_rows(int unit, std::size_t rows, std::size_t reals, doubl
         }
         plan.used = 0;
         now = 1 - now;
-        if (blocked) break;
+        if (blocked) {
+            serial = held.size() - consumed;
+            break;
+        }
     }
     return total;
 }

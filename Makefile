@@ -45,7 +45,8 @@ check-threads: tools
 	  -R '^(Parallel|FreeFormat|Overlap|FixedRow|LargeRuns)\.'
 
 # The fuzz targets (clang, libFuzzer): the whole conversion for FUZZ_SECONDS, then
-# the overlap test for a quarter of that; FUZZ_JOBS processes in parallel.
+# the overlap test and the bulk reading of position records for a quarter of that
+# each; FUZZ_JOBS processes in parallel.
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
 fuzz:
@@ -54,6 +55,7 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS)
 	FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run build-fuzz $(FUZZ_SECONDS) convert
 	FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run build-fuzz $$(( $(FUZZ_SECONDS) / 4 + 1 )) overlap
+	FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run build-fuzz $$(( $(FUZZ_SECONDS) / 4 + 1 )) rows
 
 # Whole-run benchmark against the I/O floor (bench/run_bench; BENCH_SIZES etc. tune it).
 bench:

@@ -1,7 +1,10 @@
 // The overlap test at scale: a million atoms as a real cell has them (random
 // sites about an angstrom apart, listed along the lattice or in random order),
 // on a grid exactly at multiples of the tolerance (every coordinate on a cell
-// edge), all on one plane, and all on one spot (found at once).
+// edge), all on one plane or one line, neighbours exactly the tolerance apart
+// (no pair overlaps, every atom is compared with its neighbours), and all on
+// one spot (found at once). The tolerance is a float widened to double, so its
+// multiples below 2^29 and their differences are exact.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -36,20 +39,31 @@ std::vector<double> shuffled(std::vector<double> p) {
     return p;
 }
 
-std::vector<double> tolerance_grid(std::size_t n, bool plane) {
+std::vector<double> tolerance_grid(std::size_t n, bool plane, double step = 2 * tol) {
     const std::size_t side = plane ? 1000 : 100;
     std::vector<double> p(3 * n);
     for (std::size_t i = 0; i < n; ++i) {
-        p[3 * i] = static_cast<double>(i % side) * 2 * tol;
-        p[3 * i + 1] = static_cast<double>(i / side % side) * 2 * tol;
-        p[3 * i + 2] = plane ? 0.5 : static_cast<double>(i / side / side) * 2 * tol;
+        p[3 * i] = static_cast<double>(i % side) * step;
+        p[3 * i + 1] = static_cast<double>(i / side % side) * step;
+        p[3 * i + 2] = plane ? 0.5 : static_cast<double>(i / side / side) * step;
     }
     return p;
 }
 
-void run(benchmark::State& state, const std::vector<double>& p) {
+std::vector<double> one_line(std::size_t n) {
+    std::vector<double> p(3 * n, 0.5);
+    for (std::size_t i = 0; i < n; ++i) p[3 * i] = static_cast<double>(i) * tol;
+    return p;
+}
+
+// Only the one spot overlaps; a layout that gave another answer would time the wrong thing.
+void run(benchmark::State& state, const std::vector<double>& p, bool overlaps = false) {
     velkorin::set_floating_point_mode();
     std::size_t i = 0, j = 0;
+    if (mod_poscar::first_overlap(p, p.size() / 3, i, j) != overlaps) {
+        state.SkipWithError("the layout does not give the expected answer");
+        return;
+    }
     for (auto _ : state) {
         benchmark::DoNotOptimize(mod_poscar::first_overlap(p, p.size() / 3, i, j));
     }
@@ -62,12 +76,18 @@ void BM_overlap_crystal(benchmark::State& state) { run(state, crystal(million));
 void BM_overlap_crystal_shuffled(benchmark::State& state) { run(state, shuffled(crystal(million))); }
 void BM_overlap_tolerance_grid(benchmark::State& state) { run(state, tolerance_grid(million, false)); }
 void BM_overlap_one_plane(benchmark::State& state) { run(state, tolerance_grid(million, true)); }
-void BM_overlap_one_spot(benchmark::State& state) { run(state, std::vector<double>(3 * million, 0.5)); }
+void BM_overlap_grid_at_tolerance(benchmark::State& state) { run(state, tolerance_grid(million, false, tol)); }
+void BM_overlap_plane_at_tolerance(benchmark::State& state) { run(state, tolerance_grid(million, true, tol)); }
+void BM_overlap_line_at_tolerance(benchmark::State& state) { run(state, one_line(million)); }
+void BM_overlap_one_spot(benchmark::State& state) { run(state, std::vector<double>(3 * million, 0.5), true); }
 
 BENCHMARK(BM_overlap_crystal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_overlap_crystal_shuffled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_overlap_tolerance_grid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_overlap_one_plane)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_overlap_grid_at_tolerance)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_overlap_plane_at_tolerance)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_overlap_line_at_tolerance)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_overlap_one_spot)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -207,9 +207,13 @@ void read_positions() {
         i += textio::read_plain_rows(unit_poscar, room - i, 3, &pos[3 * i], flags ? 3 : 0,
                                      flags ? &dynmics[3 * i] : nullptr);
         if (i == room) continue;
+        // The bulk read may have stored rows past those it read; a null value
+        // must leave what a fresh row holds.
         double* p = &pos[3 * i];
+        p[0] = p[1] = p[2] = 0.0;
         if (flags) {
             std::int32_t* f = &dynmics[3 * i];
+            f[0] = f[1] = f[2] = flag_false;
             const textio::target v[] = {textio::real_target(p[0]), textio::real_target(p[1]), textio::real_target(p[2]),
                                         textio::flag_target(f[0]), textio::flag_target(f[1]), textio::flag_target(f[2])};
             textio::read_values(unit_poscar, v);

@@ -15,14 +15,16 @@ using namespace testing_support;
 
 namespace {
 
-// n atoms of three species on a jittered grid 0.02 apart in a cell of side
-// `side`; Cartesian with move flags or Direct; now and then a record in a
-// form the bulk reader leaves to the one-by-one read (the same values); `copy` puts a copy of
-// atom copy_of at that place (none when 0).
+// n atoms of three species on a jittered grid 0.02 apart, 0.1 in from the
+// faces of a cell of side `side`; Cartesian with move flags or Direct; now and
+// then a record in a form the bulk reader leaves to the one-by-one read (the
+// same values), and every 4999th a null second value (the atom then has 0 there,
+// clear of the rest); `copy` puts a copy of atom copy_of at that place (none
+// when 0).
 std::string structure(std::size_t n, bool cartesian, std::size_t copy = 0, std::size_t copy_of = 0) {
     std::mt19937_64 rng(n + cartesian);
     const std::size_t per = 64;  // grid points per axis
-    const double side = 0.02 * per;
+    const double offset = 0.1, side = 0.02 * per + 2 * offset;
     std::string s = "large\n1.0\n" + std::to_string(side) + " 0 0\n0.001 " + std::to_string(side) + " 0\n0 0 " +
                     std::to_string(side) + "\nSi O Ga\n";
     const std::size_t counts[3] = {n / 3, n / 3, n - 2 * (n / 3)};
@@ -34,10 +36,10 @@ std::string structure(std::size_t n, bool cartesian, std::size_t copy = 0, std::
         std::string r;
         for (int k = 0; k < 3; ++k) {
             const double jitter = static_cast<double>(rng() % 1000) * 1e-6;
-            double v = (static_cast<double>(at[k]) * 0.02 + jitter) / (cartesian ? 1.0 : side);
+            double v = (static_cast<double>(at[k]) * 0.02 + jitter + offset) / (cartesian ? 1.0 : side);
             char text[40];
             std::snprintf(text, sizeof text, "  %.16f", v);
-            r += text;
+            r += k == 1 && i % 4999 == 4998 ? ",," : text;
         }
         if (cartesian) r += rng() % 2 ? " T T F" : " F F T";
         records[i] = r;

@@ -30,7 +30,9 @@ void read_values(int unit, std::span<const target> targets);
 // or F), stored as read_values would store them, row r at real_out[r * reals]
 // and flag_out[r * flags]. Stops before the first record that holds anything
 // else, for read_values to take, at the end of the file, or after `rows`;
-// returns the records read. Long runs are split over the workers.
+// returns the records read. Long runs are split over the workers, which may
+// store values in rows past those returned (up to `rows`): a caller reading
+// such a row another way sets it first.
 std::size_t read_plain_rows(int unit, std::size_t rows, std::size_t reals, double* real_out, std::size_t flags,
                             std::int32_t* flag_out);
 

@@ -4,11 +4,14 @@
 // with three flags when odd) and whether the rest is repeated to over 300 KB
 // (the bulk reader then splits a block over the workers) or to over 1.2 MB
 // (it also reads blocks ahead).
-// Both ways must store the same values bit for bit, fail at the same row with
+// Both ways must store the same values bit for bit (the bulk reader may write
+// rows past those it reads; a row read another way is set to its fresh value
+// first, as the POSCAR reader does), fail at the same row with
 // the same failure, and leave the file at the same record.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +62,9 @@ outcome read_rows(std::size_t n, bool with_flags, bool bulk) {
                                              with_flags ? &o.flags[3 * i] : nullptr);
                 o.rows_read = i;
                 if (i == n) break;
+                // Rows past those read may hold values read ahead; a null keeps what a fresh row holds.
+                std::fill_n(&o.reals[3 * i], 3, 7777.0);
+                std::fill_n(&o.flags[3 * i], 3, 7777);
             }
             one_row(i, with_flags, o);
             o.rows_read = ++i;

@@ -312,7 +312,7 @@ std::int64_t place(const entry_in_cell& e, int axis) { return (e.places >> (10 *
 // Ranges of atoms or cells for the workers: `parts` pieces of [0, total).
 struct ranges {
     std::size_t total, parts;
-    std::size_t from(std::size_t k) const { return total / parts * k + std::min(k, total % parts); }
+    std::size_t from(std::size_t k) const { return textio::part_start(total, parts, k); }
     std::size_t to(std::size_t k) const { return from(k + 1); }
 };
 

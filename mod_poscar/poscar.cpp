@@ -253,7 +253,9 @@ void convert_positions() {
         return;
     }
     const std::size_t parts = 2 * textio::worker_count();
-    textio::run_parallel(parts, [&](std::size_t k) { convert(n / parts * k + std::min(k, n % parts), n / parts * (k + 1) + std::min(k + 1, n % parts)); });
+    textio::run_parallel(parts, [&](std::size_t k) {
+        convert(textio::part_start(n, parts, k), textio::part_start(n, parts, k + 1));
+    });
 }
 
 void check_overlap() {

@@ -11,6 +11,10 @@ namespace mod_poscar {
 // system declines.
 void prefer_large_pages(const void* data, std::size_t bytes);
 
+// Makes the pages of [data, data + bytes) resident and writable, a hint that
+// saves first-touch faults later; the contents are left as they are.
+void populate(void* data, std::size_t bytes);
+
 // prefer_large_pages, then for a large table its pages made resident by the
 // workers together, so that the zeroing of fresh pages by the system is shared
 // out rather than met one page at a time by the thread that first writes

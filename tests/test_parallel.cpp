@@ -1,8 +1,6 @@
 // The workers: every task of every job run once, in the caller's floating-point
 // mode, however the jobs follow each other.
 #include <atomic>
-#include <cstdint>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
 #include <xmmintrin.h>
@@ -32,15 +30,6 @@ TEST(Parallel, TasksRunInTheCallersFloatingPointMode) {
         _mm_setcsr(saved);
         for (unsigned s : seen) EXPECT_EQ(s & ~0x3fu, mode & ~0x3fu);  // flags (bits 0-5) aside
     }
-}
-
-TEST(Parallel, PopulateKeepsTheContents) {
-    std::vector<std::uint8_t> v(std::size_t{9} << 20);
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint8_t>(i * 31);
-    textio::populate(v.data() + 3, v.size() - 5);
-    bool same = true;
-    for (std::size_t i = 0; i < v.size(); ++i) same = same && v[i] == static_cast<std::uint8_t>(i * 31);
-    EXPECT_TRUE(same);
 }
 
 }  // namespace

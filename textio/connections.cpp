@@ -327,22 +327,6 @@ output_file* room_given = nullptr;
 
 }  // namespace
 
-char* record_room(int unit, std::size_t n) {
-    connection* c = find(unit);
-    if (c == nullptr || !c->out) return nullptr;
-    output_file& o = *c->out;
-    if (o.cut_pending || o.failed || n + 1 > o.buf.size()) return nullptr;
-    if (o.used + n + 1 > o.buf.size()) flush(*c);
-    room_given = &o;
-    return o.buf.data() + o.used;
-}
-
-void end_record(std::size_t n) {
-    output_file& o = *room_given;
-    o.buf[o.used + n] = '\n';
-    o.used += n + 1;
-}
-
 char* records_room(int unit, std::size_t record_bytes, std::size_t most, std::size_t& fit, buffer_out* out) {
     connection* c = find(unit);
     if (c == nullptr || !c->out || most == 0) return nullptr;
@@ -364,6 +348,17 @@ char* records_room(int unit, std::size_t record_bytes, std::size_t most, std::si
 }
 
 void end_records(std::size_t bytes) { room_given->used += bytes; }
+
+char* record_room(int unit, std::size_t n) {
+    std::size_t fit = 0;
+    return records_room(unit, n + 1, 1, fit);
+}
+
+void end_record(std::size_t n) {
+    output_file& o = *room_given;
+    o.buf[o.used + n] = '\n';
+    o.used += n + 1;
+}
 
 int write_out(const buffer_out& b) noexcept { return b.bytes == 0 ? 0 : write_quietly(b.fd, b.data, b.bytes); }
 

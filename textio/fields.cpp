@@ -134,6 +134,13 @@ void run_layout(std::initializer_list<field> layout, Done&& done) {
     done(rec.text());
 }
 
+// fixed_default(v) at out, the common value inline rather than through the
+// call put_fixed would take; returns out + 25.
+[[gnu::always_inline]] inline char* put_default(char* out, double v) {
+    if (fixed_digits::put_eight_columns_of<16>(out, v)) return out + 25;
+    return put_fixed(out, v, 25, 16);
+}
+
 // A layout of texts, fixed-width characters and reals alone makes one record
 // of the fields side by side; its width, or 0 for any other layout.
 std::size_t plain_width(std::initializer_list<field> layout) {
@@ -159,12 +166,7 @@ void write(int unit, std::initializer_list<field> layout) {
         if (char* at = record_room(unit, width)) {
             for (const field& f : layout) {
                 if (f.f == field::form::fixed_width) {
-                    // fixed_default on a common value inline, anything else in put_fixed
-                    if (f.w == 25 && f.d == 16 && fixed_digits::put_eight_columns_of<16>(at, f.x)) {
-                        at += 25;
-                    } else {
-                        at = put_fixed(at, f.x, f.w, f.d);
-                    }
+                    at = f.w == 25 && f.d == 16 ? put_default(at, f.x) : put_fixed(at, f.x, f.w, f.d);
                 } else if (f.f == field::form::char_width) {
                     put_char_width(at, f);
                     at += count(f.w);
@@ -180,37 +182,10 @@ void write(int unit, std::initializer_list<field> layout) {
     run_layout(layout, [unit](std::string_view record) { put_record(unit, record); });
 }
 
-namespace {
-
-// text at out; a text of 8 to 16 characters (an atom record's flags) as two
-// overlapping 8-byte moves rather than a call.
-void copy_short(char* out, std::string_view text) {
-    const std::size_t n = text.size();
-    if (n >= 8 && n <= 16) {
-        std::memcpy(out, text.data(), 8);
-        std::memcpy(out + n - 8, text.data() + n - 8, 8);
-    } else if (n != 0) {
-        std::memcpy(out, text.data(), n);
-    }
-}
-
-}  // namespace
-
 void write_fixed_row(int unit, std::span<const double> values, std::string_view tail) {
-    const std::size_t width = 25 * values.size() + tail.size();
-    if (char* at = record_room(unit, width)) {
-        for (double v : values) {
-            if (!fixed_digits::put_eight_columns_of<16>(at, v)) put_fixed(at, v, 25, 16);
-            at += 25;
-        }
-        copy_short(at, tail);
-        end_record(width);
-        return;
-    }
-    record_builder rec;
-    for (double v : values) put_fixed(rec.place(25), v, 25, 16);
-    if (!tail.empty()) std::memcpy(rec.place(tail.size()), tail.data(), tail.size());
-    put_record(unit, rec.text());
+    write_fixed_rows(unit, 1, values.data(), values.size(), tail.size(), [tail](std::size_t, char* out) {
+        if (!tail.empty()) std::memcpy(out, tail.data(), tail.size());
+    });
 }
 
 namespace fields_detail {
@@ -223,10 +198,7 @@ void write_fixed_rows(int unit, std::size_t rows, const double* values, std::siz
     auto format = [&](std::size_t from, std::size_t to, char* out) {
         for (std::size_t r = from; r < to; ++r) {
             const double* v = values + r * per_row;
-            for (std::size_t k = 0; k < per_row; ++k) {
-                if (!fixed_digits::put_eight_columns_of<16>(out, v[k])) put_fixed(out, v[k], 25, 16);
-                out += 25;
-            }
+            for (std::size_t k = 0; k < per_row; ++k) out = put_default(out, v[k]);
             tail(context, r, out);
             out += tail_width;
             *out++ = '\n';
@@ -262,8 +234,7 @@ void write_fixed_rows(int unit, std::size_t rows, const double* values, std::siz
                     return;
                 }
                 k -= writing;
-                const std::size_t from = fit / parts * k + std::min(k, fit % parts);
-                const std::size_t to = fit / parts * (k + 1) + std::min(k + 1, fit % parts);
+                const std::size_t from = part_start(fit, parts, k), to = part_start(fit, parts, k + 1);
                 format(r + from, r + to, at + from * record);
             });
             end_out(full, error);

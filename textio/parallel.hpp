@@ -15,9 +15,11 @@ std::size_t worker_count();
 template <class F>
 void run_parallel(std::size_t tasks, F&& task);
 
-// Makes the pages of [p, p + bytes) resident and writable, a hint that saves
-// first-touch faults later; the contents are left as they are.
-void populate(void* p, std::size_t bytes);
+// Where part k of `parts` nearly equal parts of [0, total) begins; part
+// `parts` begins at total.
+inline std::size_t part_start(std::size_t total, std::size_t parts, std::size_t k) {
+    return total / parts * k + (k < total % parts ? k : total % parts);
+}
 
 namespace parallel_detail {
 void run(std::size_t tasks, void (*call)(void*, std::size_t), void* context);

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <cstddef>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,15 +28,17 @@ const std::vector<double>& written_positions() { return ps::cartesian == ps::fla
 
 std::string_view label(std::size_t s) { return {ps::ele_name[s].data(), 2}; }
 
-// Calls atom(s, k) for each atom record: nitype(s) consecutive atoms for
-// species s, a count below 1 writing none. Never walks past the table.
-template <class Species, class Atom>
-void walk(Species species, Atom atom) {
+// Calls species(s, first, count) for each species: its atom records are the
+// nitype(s) atoms from `first` on, a count below 1 writing none. Never walks
+// past the table.
+template <class Species>
+void walk(Species species) {
     const std::size_t atoms = written_positions().size() / 3;
     std::size_t k = 0;
     for (std::size_t s = 0; s < ps::nitype.size(); ++s) {
-        species(s);
-        for (std::int32_t a = 0; a < ps::nitype[s] && k < atoms; ++a, ++k) atom(s, k);
+        const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(ps::nitype[s], 0)), atoms - k);
+        species(s, k, count);
+        k += count;
     }
 }
 
@@ -50,8 +51,9 @@ void check_stru_fields() {
     bool ok = fits(ps::alatt / bohr);
     for (double v : ps::acell) ok = ok && fits(v);
     const double* p = written_positions().data();
-    walk([](std::size_t) {}, [&](std::size_t, std::size_t k) {
-        ok = ok && fits(p[3 * k]) && fits(p[3 * k + 1]) && fits(p[3 * k + 2]);
+    walk([&](std::size_t, std::size_t first, std::size_t count) {
+        for (std::size_t k = first; k < first + count; ++k)
+            ok = ok && fits(p[3 * k]) && fits(p[3 * k + 1]) && fits(p[3 * k + 2]);
     });
     if (!ok) textio::refuse(5, std::string(textio::messages::field_overflow));
 }
@@ -78,25 +80,19 @@ void write_stru(int unit) {
     write(unit, {text_literal(" ")});
 
     const double* p = written_positions().data();
-    const std::size_t atoms = written_positions().size() / 3;
     // Movement flags: the selective-dynamics flags where the input had them.
     const bool flags = ps::l_select_dyn == ps::flag_true && ps::dynmics.size() == written_positions().size();
     const std::int32_t* dyn = ps::dynmics.data();
-    std::size_t k = 0;
-    for (std::size_t s = 0; s < ps::nitype.size(); ++s) {
+    walk([&](std::size_t s, std::size_t first, std::size_t count) {
         write(unit, {char_width(2, label(s)), char_natural(" #label")});
         write(unit, {text_literal("0"), text_literal(" #magnetism")});
         write(unit, {int_minimal(ps::nitype[s]), char_natural(" #number of atoms")});
-        // nitype(s) atoms, a count below 1 writing none; never past the table.
-        const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(ps::nitype[s], 0)), atoms - k);
-        const std::size_t first = k;
         write_fixed_rows(unit, count, p + 3 * first, 3, 12, [&](std::size_t r, char* out) {
             std::memcpy(out, "  m  1  1  1", 12);
             if (flags)
                 for (int a = 0; a < 3; ++a) out[5 + 3 * a] = dyn[3 * (first + r) + a] != 0 ? '1' : '0';
         });
-        k += count;
-    }
+    });
 }
 
 }  // namespace velkorin

@@ -1,0 +1,21 @@
+// Memory hints on the atom tables: whatever the system does with them, the
+// contents stay.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "mod_poscar/table_memory.hpp"
+
+namespace {
+
+TEST(TableMemory, PopulateKeepsTheContents) {
+    std::vector<std::uint8_t> v(std::size_t{9} << 20);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint8_t>(i * 31);
+    mod_poscar::populate(v.data() + 3, v.size() - 5);
+    bool same = true;
+    for (std::size_t i = 0; i < v.size(); ++i) same = same && v[i] == static_cast<std::uint8_t>(i * 31);
+    EXPECT_TRUE(same);
+}
+
+}  // namespace

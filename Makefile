@@ -4,7 +4,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build demo check check-sanitize check-threads bench bench-peers fuzz install tools clean
+.PHONY: all build demo check check-sanitize bench bench-peers fuzz install tools clean
 
 all: build
 
@@ -33,16 +33,6 @@ check-sanitize: tools
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
-
-# The tests of what runs on worker threads (the pool, bulk reading, the overlap
-# test, row writing, whole large runs) built with the thread sanitizer.
-check-threads: tools
-	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-fsanitize=thread \
-	  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread $(CMAKE_FLAGS)
-	cmake --build build-tsan -j $(JOBS) --target velkorin test_parallel test_freeformat test_overlap test_fixed_row \
-	  test_large_runs
-	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) \
-	  -R '^(Parallel|FreeFormat|Overlap|FixedRow|LargeRuns)\.'
 
 # The fuzz targets (clang, libFuzzer): the whole conversion for FUZZ_SECONDS, then
 # the overlap test and the bulk reading of position records for a quarter of that

@@ -10,6 +10,7 @@
 
 #include "textio/connections.hpp"
 #include "textio/fields.hpp"
+#include "textio/fixed_point.hpp"
 #include "velkorin/fpmode.hpp"
 
 namespace {

@@ -66,7 +66,7 @@ void read_positions(benchmark::State& state, bool with_flags, bool cartesian = f
     };
     const std::span<const textio::target> used(targets, with_flags ? 6 : 3);
     for (auto _ : state) {
-        textio::connect_input(unit, file.path);
+        textio::connect_input(unit, textio::file_source(file.path));
         for (int i = 0; i < records; ++i) {
             textio::read_values(unit, used);
             benchmark::DoNotOptimize(x);
@@ -96,7 +96,7 @@ void read_rows(benchmark::State& state, const char* sign) {
     std::vector<double> x(3 * records);
     std::vector<std::int32_t> f(3 * records);
     for (auto _ : state) {
-        textio::connect_input(unit, file.path);
+        textio::connect_input(unit, textio::file_source(file.path));
         for (std::size_t i = 0; i < records;) {
             i += textio::read_plain_rows(unit, records - i, 3, &x[3 * i], 3, &f[3 * i]);
             if (i == records) break;

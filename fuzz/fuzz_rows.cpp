@@ -54,7 +54,7 @@ outcome read_rows(std::size_t n, bool with_flags, bool bulk) {
     outcome o;
     o.reals.assign(3 * n, 7777.0);
     o.flags.assign(3 * n, 7777);
-    textio::connect_input(unit, path);
+    textio::connect_input(unit, textio::file_source(path));
     try {
         for (std::size_t i = 0; i < n;) {
             if (bulk) {

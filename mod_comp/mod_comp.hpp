@@ -24,6 +24,9 @@
 
 namespace mod_comp {
 
+// The unit of the run log "OUTQELTA".
+inline constexpr int unit_log = 1;
+
 // Timing variables for callers; no routine of this module reads or writes them.
 extern double time_start;
 extern double time_end;

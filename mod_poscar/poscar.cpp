@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <filesystem>
 #include <new>
 #include <string>
 #include <string_view>
@@ -23,14 +22,15 @@
 #include "textio/freeformat.hpp"
 #include "textio/io_failure.hpp"
 #include "textio/messages.hpp"
-#include "textio/parallel.hpp"
+#include "textio/numeric.hpp"
+#include "textio/source.hpp"
 #include "textio/stops.hpp"
 
 namespace mod_poscar {
 
 namespace {
 
-using textio::unit_poscar;
+using textio::is_digit;
 
 // Saved values of the reader.
 char NAMESYS[40];
@@ -47,10 +47,8 @@ constexpr std::size_t reserved_atoms = std::size_t{1} << 16;
 constexpr std::size_t least_record_bytes = 16;
 
 std::size_t atoms_to_reserve(std::size_t count) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size("POSCAR", ec);
-    const std::size_t plausible = ec ? 0 : static_cast<std::size_t>(size / least_record_bytes);
-    return std::min(count, std::max(reserved_atoms, plausible));
+    const std::uint64_t plausible = textio::input_size(unit_poscar) / least_record_bytes;
+    return std::min(count, std::max<std::size_t>(reserved_atoms, static_cast<std::size_t>(plausible)));
 }
 
 template <class T>
@@ -94,8 +92,6 @@ void drop_hash_suffixes(const std::string& names, std::string& out) {
         if (out.size() < names.size()) out.append(names.size() - out.size(), ' ');
     });
 }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 void read_title() {
     std::string_view record = textio::read_record(unit_poscar);
@@ -207,8 +203,8 @@ void read_positions() {
         i += textio::read_plain_rows(unit_poscar, room - i, 3, &pos[3 * i], flags ? 3 : 0,
                                      flags ? &dynmics[3 * i] : nullptr);
         if (i == room) continue;
-        // The bulk read may have stored rows past those it read; a null value
-        // must leave what a fresh row holds.
+        // The row the bulk read stopped at may hold values it stored; a null
+        // value must leave what a fresh row holds.
         double* p = &pos[3 * i];
         p[0] = p[1] = p[2] = 0.0;
         if (flags) {
@@ -234,28 +230,17 @@ void read_positions() {
         for (std::int32_t a = 0; a < nitype[s]; ++a) itype[k++] = static_cast<std::int32_t>(s + 1);
 }
 
-// Atom by atom, so a large table is converted in parts by the workers.
 void convert_positions() {
     const auto n = static_cast<std::size_t>(nions);
-    matrix3 inverse;
-    // The true inverse keeps the sign of positions in a left-handed cell; for
-    // a right-handed one it is relatt bit for bit.
-    if (cartesian == flag_true) dual_basis(latt, inverse);
-    auto convert = [&](std::size_t from, std::size_t to) {
-        if (cartesian == flag_true)
-            kardir(static_cast<std::ptrdiff_t>(to - from), std::span<double>(pos).subspan(3 * from, 3 * (to - from)), inverse);
-        for (std::size_t i = from; i < to; ++i)
-            dire2car(std::span<const double, 3>(&pos[3 * i], 3), std::span<double, 3>(&posca[3 * i], 3), latt);
-    };
-    constexpr std::size_t parallel_atoms = std::size_t{1} << 16;
-    if (n < parallel_atoms || textio::worker_count() < 2) {
-        convert(0, n);
-        return;
+    if (cartesian == flag_true) {
+        // The true inverse keeps the sign of positions in a left-handed cell; for
+        // a right-handed one it is relatt bit for bit.
+        matrix3 inverse;
+        dual_basis(latt, inverse);
+        kardir(static_cast<std::ptrdiff_t>(n), pos, inverse);
     }
-    const std::size_t parts = 2 * textio::worker_count();
-    textio::run_parallel(parts, [&](std::size_t k) {
-        convert(textio::part_start(n, parts, k), textio::part_start(n, parts, k + 1));
-    });
+    for (std::size_t i = 0; i < n; ++i)
+        dire2car(std::span<const double, 3>(&pos[3 * i], 3), std::span<double, 3>(&posca[3 * i], 3), latt);
 }
 
 void check_overlap() {
@@ -268,11 +253,18 @@ void check_overlap() {
                               std::string(textio::messages::overlap_suffix));
 }
 
+// The refusal of a file that is not there, naming it.
+[[noreturn]] void refuse_missing(const std::string& name) {
+    std::string line(textio::messages::no_poscar);
+    line.replace(line.find("POSCAR"), 6, name);
+    textio::refuse(1, std::move(line));
+}
+
 }  // namespace
 
-void poscar() {
-    if (!textio::file_exists("POSCAR")) textio::refuse(1, std::string(textio::messages::no_poscar));
-    textio::connect_input(unit_poscar, "POSCAR");
+void poscar(const textio::source& input) {
+    if (input.from == textio::source::kind::file && !textio::file_exists(input.path)) refuse_missing(input.name);
+    textio::connect_input(unit_poscar, input);
     acell.fill(0.0);
     bcell.fill(0.0);
     latt.fill(0.0);

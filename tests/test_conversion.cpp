@@ -323,38 +323,6 @@ TEST(Refusals, ValuesThatFitAreNotRefused) {
 
 // ---------------------------------------------------------------------------
 
-TEST(State, WorkedExampleOneInProcess) {
-    scratch_dir d;
-    d.put("POSCAR",
-          "Example cell\n 2.0\n   1.5   0.0   0.0\n   0.0   1.5   0.0\n   0.0   0.0   2.0\n   Ga    N\n   1     2\n"
-          "Direct\n  0.0  0.0  0.0\n  0.5  0.5  0.25\n  0.5  0.5  0.75\n");
-    const auto here = std::filesystem::current_path();
-    std::filesystem::current_path(d.path);
-    mod_poscar::reset_state();
-    mod_poscar::poscar();
-    std::filesystem::current_path(here);
-    using namespace mod_poscar;
-    EXPECT_EQ(alatt, 2.0);
-    EXPECT_EQ(acell, (matrix3{1.5, 0, 0, 0, 1.5, 0, 0, 0, 2}));
-    EXPECT_EQ(bcell, (matrix3{2.0 / 3, 0, 0, 0, 2.0 / 3, 0, 0, 0, 0.5}));
-    EXPECT_EQ(latt, (matrix3{3, 0, 0, 0, 3, 0, 0, 0, 4}));
-    EXPECT_EQ(relatt, (matrix3{1.0 / 3, 0, 0, 0, 1.0 / 3, 0, 0, 0, 0.25}));
-    EXPECT_EQ(vasp4, flag_false);
-    EXPECT_EQ(ntype, 2);
-    ASSERT_EQ(ele_name.size(), 2u);
-    EXPECT_EQ(std::string(ele_name[0].data(), 2), "Ga");
-    EXPECT_EQ(std::string(ele_name[1].data(), 2), "N ");
-    EXPECT_EQ(nitype, (std::vector<std::int32_t>{1, 2}));
-    EXPECT_EQ(nions, 3);
-    EXPECT_EQ(itype, (std::vector<std::int32_t>{1, 2, 2}));
-    EXPECT_EQ(l_select_dyn, flag_false);
-    EXPECT_EQ(cartesian, flag_false);
-    EXPECT_TRUE(dynmics.empty());
-    EXPECT_EQ(pos, (std::vector<double>{0, 0, 0, 0.5, 0.5, 0.25, 0.5, 0.5, 0.75}));
-    EXPECT_EQ(posca, (std::vector<double>{0, 0, 0, 1.5, 1.5, 1.0, 1.5, 1.5, 3.0}));
-    mod_poscar::reset_state();
-}
-
 TEST(Labels, FromTheTitleWhenThereIsNoNameLine) {
     struct row_ {
         const char* title;

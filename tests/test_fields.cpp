@@ -14,6 +14,7 @@
 #include "support.hpp"
 #include "textio/connections.hpp"
 #include "textio/fields.hpp"
+#include "textio/fixed_point.hpp"
 
 using namespace testing_support;
 

@@ -116,7 +116,7 @@ struct file_unit {
     std::string path;
     explicit file_unit(const std::string& content, const std::string& name = "input") : path(dir.file(name)) {
         dir.put(name, content);
-        textio::connect_input(unit, path);
+        textio::connect_input(unit, textio::file_source(path));
     }
     ~file_unit() { textio::close_unit(unit); }
 };

@@ -1,8 +1,8 @@
-// Large structures, where reading, conversion, the overlap test and writing
-// are split over threads: the same STRU, refusal and status as a run held to
-// one CPU, where every step runs on the main thread alone.
+// Large structures, read mostly in bulk and now and then one record at a time:
+// the same STRU, refusal and status as the same structure whose every record is
+// read one at a time (a leading plus keeps a record from the bulk reader, not
+// its value).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <random>
@@ -61,28 +61,47 @@ std::string structure(std::size_t n, bool cartesian, std::size_t copy = 0, std::
     return s;
 }
 
-TEST(LargeRuns, SameResultHeldToOneCpu) {
-    if (::access("/usr/bin/taskset", X_OK) != 0) GTEST_SKIP() << "taskset not found; cannot hold a run to one CPU";
-    if (::sysconf(_SC_NPROCESSORS_ONLN) < 2) GTEST_SKIP() << "one CPU: every run is held to it already";
+// The structure with every position record written so that the bulk reader
+// leaves it to the one-by-one read: a plus before the first value.
+std::string one_by_one(const std::string& poscar, bool cartesian) {
+    std::string out;
+    std::size_t at = 0, record = 0;
+    const std::size_t header = cartesian ? 9 : 8;
+    while (at < poscar.size()) {
+        std::size_t lf = poscar.find('\n', at);
+        if (lf == std::string::npos) lf = poscar.size();
+        std::string r = poscar.substr(at, lf - at);
+        if (record++ >= header) {
+            const std::size_t first = r.find_first_not_of(" \t");
+            if (first != std::string::npos && r[first] != ',') r.insert(first, 1, '+');
+        }
+        out += r + "\n";
+        at = lf + 1;
+    }
+    return out;
+}
+
+TEST(LargeRuns, BulkReadingGivesWhatOneByOneGives) {
     struct variant {
         const char* what;
+        bool cartesian;
         std::string poscar;
     } variants[] = {
-        {"Cartesian with move flags", structure(150000, true)},
-        {"Direct", structure(150000, false)},
-        {"Direct with a copy near the end", structure(150000, false, 149990, 70001)},
+        {"Cartesian with move flags", true, structure(150000, true)},
+        {"Direct", false, structure(150000, false)},
+        {"Direct with a copy near the end", false, structure(150000, false, 149990, 70001)},
     };
     for (const auto& v : variants) {
         SCOPED_TRACE(v.what);
-        scratch_dir all, one;
-        all.put("POSCAR", v.poscar);
-        one.put("POSCAR", v.poscar);
-        run_result a = run_velkorin(all.path);
-        run_result b = run_velkorin(one.path, {}, {"/usr/bin/taskset", "-c", "0"});
+        scratch_dir bulk, single;
+        bulk.put("POSCAR", v.poscar);
+        single.put("POSCAR", one_by_one(v.poscar, v.cartesian));
+        run_result a = run_velkorin(bulk.path);
+        run_result b = run_velkorin(single.path);
         EXPECT_EQ(a.status, b.status);
         EXPECT_EQ(a.out, b.out);
         EXPECT_EQ(a.err, b.err);
-        const auto sa = all.get("STRU"), sb = one.get("STRU");
+        const auto sa = bulk.get("STRU"), sb = single.get("STRU");
         ASSERT_EQ(sa.has_value(), sb.has_value());
         if (sa) {
             EXPECT_EQ(a.status, 0);

@@ -43,7 +43,7 @@ struct log_dir {
         EXPECT_EQ(::chdir(d.path.c_str()), 0);
     }
     ~log_dir() {
-        textio::close_unit(textio::unit_log);
+        textio::close_unit(mod_comp::unit_log);
         mod_comp::time_sources::clock_time = &::clock_gettime;
         mod_comp::time_sources::resource_usage = &::getrusage;
         if (old_tz) ::setenv("TZ", old_tz->c_str(), 1);
@@ -52,7 +52,7 @@ struct log_dir {
         (void)::chdir(old_dir.c_str());
     }
     std::optional<std::string> log() {
-        textio::close_unit(textio::unit_log);
+        textio::close_unit(mod_comp::unit_log);
         return d.get("OUTQELTA");
     }
 };
@@ -134,7 +134,7 @@ TEST(RunLog, ClosingBannerBeforeInitIsAWriteFailure) {
         ADD_FAILURE() << "job_completed wrote to a unit that was never connected";
     } catch (const textio::io_failure& f) {
         EXPECT_EQ(f.number, textio::write_error);
-        EXPECT_EQ(f.unit, textio::unit_log);
+        EXPECT_EQ(f.unit, mod_comp::unit_log);
         EXPECT_EQ(f.system_error, EBADF);
     }
     EXPECT_EQ(dir.log(), std::nullopt);

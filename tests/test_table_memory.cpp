@@ -9,10 +9,10 @@
 
 namespace {
 
-TEST(TableMemory, PopulateKeepsTheContents) {
+TEST(TableMemory, LargePageAdviceKeepsTheContents) {
     std::vector<std::uint8_t> v(std::size_t{9} << 20);
     for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint8_t>(i * 31);
-    mod_poscar::populate(v.data() + 3, v.size() - 5);
+    mod_poscar::prepare_table(v.data() + 3, v.size() - 5);
     bool same = true;
     for (std::size_t i = 0; i < v.size(); ++i) same = same && v[i] == static_cast<std::uint8_t>(i * 31);
     EXPECT_TRUE(same);

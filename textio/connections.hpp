@@ -1,12 +1,17 @@
-// Connections: unit numbers bound to files, with the open rules, buffered
-// record output, block-buffered record input and the end-of-run close.
+// Connections: unit numbers bound to files or other sources, with the open
+// rules, buffered record output, block-buffered record input and the
+// end-of-run close.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "textio/source.hpp"
 
 namespace textio {
+
+// ---- open rules (open_rules.cpp) ----
 
 // Full path under which a relative name is recorded: working directory, "/", name
 // ("./" in place of a working directory that cannot be found). Over 4096
@@ -19,15 +24,16 @@ bool file_exists(std::string_view name);
 // Connects an output file: created with mode 0666 less the umask if missing; an
 // existing file is opened without emptying and cut at the first record written.
 // Refused for permission, it is retried read-only (its first write raises 47).
+// A FIFO is opened for writing only and needs a reader already (else 42).
 void connect_output(int unit, std::string_view name);
 
-// Connects an existing file for sequential reading.
-void connect_input(int unit, std::string_view name);
+// Opens an existing file for reading; the descriptor, or raises with the
+// recorded path.
+int open_for_reading(int unit, const std::string& name, const std::string& path);
 
 bool is_connected(int unit);
 
-// Recorded path of a connected unit (for diagnostics).
-const std::string& connection_file(int unit);
+// ---- buffered output (record_output.cpp) ----
 
 // Appends one record (the text and a line feed) to an output unit. Unit 6 is
 // standard output, always connected.
@@ -41,35 +47,23 @@ void put_record(int unit, std::string_view text);
 char* record_room(int unit, std::size_t n);
 void end_record(std::size_t n);
 
-// A full output buffer handed out to be written while the next one is filled.
-struct buffer_out {
-    int unit = 0;
-    int fd = -1;
-    const char* data = nullptr;
-    std::size_t bytes = 0;
-};
-
 // Room for whole records of record_bytes each, line feeds included, at the end
-// of the unit's output buffer: fit of them, at most `most`, or null as for
-// record_room. When not one fits, the buffer is flushed first; or, given out,
-// it is handed out there instead and the room given in the unit's second
-// buffer. end_records(bytes) then counts the bytes written in the room, line
-// feeds and all. A buffer handed out is written by write_out, which never
-// raises (any thread may run it; 0 or the errno of the refused write), then
-// settled by end_out on the caller's thread, before the next call for the
-// unit: a refused write is raised there, as a flush raises it.
-char* records_room(int unit, std::size_t record_bytes, std::size_t most, std::size_t& fit, buffer_out* out = nullptr);
+// of the unit's output buffer (flushed first when not one fits): fit of them,
+// at most `most`, or null as for record_room. end_records(bytes) then counts
+// the bytes written in the room, line feeds and all.
+char* records_room(int unit, std::size_t record_bytes, std::size_t most, std::size_t& fit);
 void end_records(std::size_t bytes);
-int write_out(const buffer_out& b) noexcept;
-void end_out(const buffer_out& b, int error);
 
-// Input side. The view returned by next_record stays valid until the next call
-// for the same unit. Records end at a line feed; one carriage return before it
-// is dropped; a last line without line feed is a record.
+// ---- block input (block_input.cpp) ----
+
+// The view returned by next_record stays valid until the next call for the same
+// unit. Records end at a line feed; one carriage return before it is dropped; a
+// last line without line feed is a record. A record longer than 64 MiB raises 41.
 struct input_file;
 input_file& input_unit(int unit);
 bool next_record(input_file& in, std::string_view& record);
 int unit_of(const input_file& in);
+const std::string& file_of(const input_file& in);
 
 // The complete records held from the read position on, a block read first when
 // none is: one text of records that each end in a line feed (a CR before it is
@@ -79,24 +73,11 @@ int unit_of(const input_file& in);
 std::string_view held_records(input_file& in);
 void pass_held(input_file& in, std::size_t bytes);
 
-// Reading ahead while the held records are being read: begin_ahead(in, held)
-// copies the partial record after them to the unit's second buffer and says
-// whether there is more to read. read_ahead then reads the next block behind
-// it, on any thread (it never raises, and touches nothing of the held
-// records), and returns the complete records of that buffer. take_ahead(in,
-// consumed), back on the reader's thread and in place of pass_held, moves past
-// `consumed` bytes of the held records and joins what was read ahead to what
-// is left; the records read_ahead returned are then the held ones when
-// nothing was left. A refused read is raised when the reader comes to the
-// data it would have given.
-bool begin_ahead(input_file& in, std::string_view held);
-std::string_view read_ahead(input_file& in) noexcept;
-void take_ahead(input_file& in, std::size_t consumed);
-const std::string& file_of(const input_file& in);
+// Bytes of the unit's input searched for line feeds so far: the work of cutting
+// records, which stays in proportion to the input however long a record is.
+std::uint64_t bytes_searched(int unit);
 
-// Bytes of records the bulk row reader takes on the calling thread before it
-// splits a block over the workers again (its own bookkeeping, kept per unit).
-std::size_t& serial_bytes(input_file& in);
+// ---- the table (connections.cpp) ----
 
 // Flushes and closes one unit. Raises on a refused write.
 void close_unit(int unit);

@@ -6,7 +6,7 @@
 
 #include "textio/connections.hpp"
 #include "textio/fixed_digits.hpp"
-#include "textio/parallel.hpp"
+#include "textio/fixed_point.hpp"
 
 namespace textio {
 
@@ -204,15 +204,11 @@ void write_fixed_rows(int unit, std::size_t rows, const double* values, std::siz
             *out++ = '\n';
         }
     };
-    constexpr std::size_t parallel_records = 4096;  // below, one thread formats them
     std::size_t r = 0;
     while (r < rows) {
-        // A long run: while the workers format the next buffer, one of them
-        // writes out the last.
-        const bool parallel = rows - r >= parallel_records && worker_count() > 1;
-        buffer_out full;
+        // As many records as the output buffer takes, formatted straight into it.
         std::size_t fit = 0;
-        char* at = records_room(unit, record, rows - r, fit, parallel ? &full : nullptr);
+        char* at = records_room(unit, record, rows - r, fit);
         if (at == nullptr || fit == 0) {
             // The first record of the unit, a refused write or a record longer
             // than the buffer: one at a time, as write_fixed_row would.
@@ -222,23 +218,7 @@ void write_fixed_rows(int unit, std::size_t rows, const double* values, std::siz
             ++r;
             continue;
         }
-        if (!parallel) {
-            format(r, r + fit, at);
-        } else {
-            const std::size_t parts = 2 * worker_count();
-            const std::size_t writing = full.bytes > 0 ? 1 : 0;
-            int error = 0;
-            run_parallel(parts + writing, [&](std::size_t k) {
-                if (k < writing) {
-                    error = write_out(full);
-                    return;
-                }
-                k -= writing;
-                const std::size_t from = part_start(fit, parts, k), to = part_start(fit, parts, k + 1);
-                format(r + from, r + to, at + from * record);
-            });
-            end_out(full, error);
-        }
+        format(r, r + fit, at);
         end_records(fit * record);
         r += fit;
     }

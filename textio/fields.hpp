@@ -45,8 +45,7 @@ void write_fixed_row(int unit, std::span<const double> values, std::string_view 
 
 // The records write_fixed_row(unit, {values + r * per_row, per_row}, tail of r)
 // for r = 0 .. rows - 1, with tail(r, out) writing the tail_width characters
-// of row r's tail at out. Long runs are formatted by the workers together,
-// straight into the output buffer; tail must then be safe to call from them.
+// of row r's tail at out, formatted straight into the output buffer.
 template <class Tail>
 void write_fixed_rows(int unit, std::size_t rows, const double* values, std::size_t per_row, std::size_t tail_width,
                       Tail&& tail);
@@ -63,13 +62,5 @@ void write_fixed_rows(int unit, std::size_t rows, const double* values, std::siz
         unit, rows, values, per_row, tail_width,
         [](void* f, std::size_t r, char* out) { (*static_cast<decltype(&tail)>(f))(r, out); }, &tail);
 }
-
-// Writes the w characters of fixed_width(w, d) of v at out; returns out + w.
-// Digits come from the exact binary value rounded half-even; a value that does
-// not fit gives w asterisks.
-char* put_fixed(char* out, double v, int w, int d);
-
-// True when fixed_width(w, d) of v is written without asterisks.
-bool fits_fixed(double v, int w, int d);
 
 }  // namespace textio

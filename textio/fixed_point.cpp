@@ -21,7 +21,7 @@
 #include <cstring>
 #include <limits>
 
-#include "textio/fields.hpp"
+#include "textio/fixed_point.hpp"
 #include "textio/fixed_digits.hpp"
 
 namespace textio {

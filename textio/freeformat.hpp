@@ -24,15 +24,14 @@ inline target text_target(char* p, std::size_t n) { return {target::kind::text, 
 // targets need; the rest of the last record used is discarded.
 void read_values(int unit, std::span<const target> targets);
 
-// Position records in bulk: up to `rows` records that each hold, after any
-// blanks, `reals` reals and then `flags` flags (at most 8 values) in their plain
-// forms (decimal numbers without exponent letters other than E, flag words of T
-// or F), stored as read_values would store them, row r at real_out[r * reals]
-// and flag_out[r * flags]. Stops before the first record that holds anything
-// else, for read_values to take, at the end of the file, or after `rows`;
-// returns the records read. Long runs are split over the workers, which may
-// store values in rows past those returned (up to `rows`): a caller reading
-// such a row another way sets it first.
+// Position records in bulk (bulk_rows.cpp): up to `rows` records that each
+// hold, after any blanks, `reals` reals and then `flags` flags (at most 8
+// values) in their plain forms (decimal numbers without exponent letters other
+// than E, flag words of T or F), stored as read_values would store them, row r
+// at real_out[r * reals] and flag_out[r * flags]. Stops before the first record
+// that holds anything else, for read_values to take, at the end of the file, or
+// after `rows`; returns the records read. The row it stops at may hold values
+// stored before the stop: a caller reading that row another way sets it first.
 std::size_t read_plain_rows(int unit, std::size_t rows, std::size_t reals, double* real_out, std::size_t flags,
                             std::int32_t* flag_out);
 

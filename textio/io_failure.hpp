@@ -15,8 +15,8 @@ struct traceback {
 
 struct io_failure {
     int number = 0;        // failure number, also the exit status
-    int unit = 0;          // 2 POSCAR, 11 STRU, -5 in-memory line, 0 none
-    std::string file;      // recorded full path, or "Internal List-Directed Read"
+    int unit = 0;          // the connection's unit; -5 an in-memory line, 0 none
+    std::string file;      // recorded full path, a source's name, or "Internal List-Directed Read"
     int system_error = 0;  // errno of a refused open or write; 0 if none
     traceback trace;
 };
@@ -37,11 +37,8 @@ enum failure : int {
     conversion_error = 64,
 };
 
-// Unit numbers known to the program.
-inline constexpr int unit_log = 1;
-inline constexpr int unit_poscar = 2;
+// The two units every text program has: standard output, and an in-memory line.
 inline constexpr int unit_stdout = 6;
-inline constexpr int unit_stru = 11;
 inline constexpr int unit_internal = -5;
 
 // Captures the traceback here and throws the failure.

@@ -13,6 +13,7 @@
 
 #include "mod_poscar/state.hpp"
 #include "textio/fields.hpp"
+#include "textio/fixed_point.hpp"
 #include "textio/messages.hpp"
 #include "textio/stops.hpp"
 

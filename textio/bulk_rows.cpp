@@ -1,0 +1,76 @@
+// Position records in bulk: runs of records that each hold a row of plain
+// values, read straight from the held block without a scan per value.
+#include "textio/freeformat.hpp"
+
+#include <cstring>
+
+#include "textio/connections.hpp"
+#include "textio/scanner.hpp"
+
+namespace textio {
+
+namespace {
+
+struct row_layout {
+    std::size_t reals, flags;
+    double* real_out;
+    std::int32_t* flag_out;
+};
+
+struct rows_read {
+    std::size_t done = 0;      // records read
+    std::size_t bytes = 0;     // their bytes, line feeds included
+    bool blocked = false;      // stopped at a record that is not plain
+};
+
+// The records of the held text as plain rows from row `first` on, at most
+// `most`, until one is not: after its blanks the record must give every value
+// of the row in a plain form, as the first step of scan would take them; the
+// rest of the record is passed over, as there.
+rows_read read_rows(std::string_view held, std::size_t first, std::size_t most, const row_layout& l) {
+    scanner s(file_classes, nullptr, 0);
+    const std::size_t n = l.reals + l.flags;
+    target t[8];
+    const char* p = held.data();
+    const char* const last = p + held.size();
+    rows_read r;
+    for (; r.done < most && p < last; ++r.done) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(last - p)));
+        std::size_t len = static_cast<std::size_t>(lf - p);
+        if (len > 0 && p[len - 1] == '\r') --len;  // one CR before the LF, as next_record drops it
+        const std::size_t row = first + r.done;
+        for (std::size_t k = 0; k < l.reals; ++k) t[k] = real_target(l.real_out[row * l.reals + k]);
+        for (std::size_t k = 0; k < l.flags; ++k) t[l.reals + k] = flag_target(l.flag_out[row * l.flags + k]);
+        s.rec = std::string_view(p, len);
+        s.pos = 0;
+        while (s.pos < len && s.is(s.pos, c_blank)) ++s.pos;
+        if (s.pos == len || plain_run(s, t, n) != n) {
+            r.blocked = true;
+            break;
+        }
+        p = lf + 1;
+    }
+    r.bytes = static_cast<std::size_t>(p - held.data());
+    return r;
+}
+
+}  // namespace
+
+std::size_t read_plain_rows(int unit, std::size_t rows, std::size_t reals, double* real_out, std::size_t flags,
+                            std::int32_t* flag_out) {
+    if (reals + flags == 0 || reals + flags > 8) return 0;
+    input_file& in = input_unit(unit);
+    const row_layout layout{reals, flags, real_out, flag_out};
+    std::size_t total = 0;
+    while (total < rows) {
+        const std::string_view held = held_records(in);
+        if (held.empty()) break;
+        const rows_read r = read_rows(held, total, rows - total, layout);
+        total += r.done;
+        pass_held(in, r.bytes);
+        if (r.blocked) break;
+    }
+    return total;
+}
+
+}  // namespace textio

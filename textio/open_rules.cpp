@@ -1,0 +1,127 @@
+// The open rules: how a name is recorded, how an output or input file is
+// opened, and which failure a refused open is.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "textio/connection_table.hpp"
+#include "textio/connections.hpp"
+#include "textio/io_failure.hpp"
+
+namespace textio {
+
+namespace {
+
+constexpr std::size_t max_path = 4096;
+
+int open_failure_number(int err) {
+    switch (err) {
+        case ENOENT: return file_not_found;
+        case EACCES:
+        case EROFS: return permission_denied;
+        case ENOTDIR:
+        case ENAMETOOLONG: return file_name_error;
+        case ENXIO:
+        case ENODEV: return no_such_device;
+        default: return open_failure;
+    }
+}
+
+// Opens with retries on EINTR.
+int open_retrying(const char* path, int flags, mode_t mode) {
+    int fd;
+    do fd = ::open(path, flags | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool is_fifo(const std::string& name) {
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+void clear_nonblocking(int fd) {
+    if (int fl = ::fcntl(fd, F_GETFL); fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+}
+
+}  // namespace
+
+std::string record_path(std::string_view name, int unit) {
+    std::string path;
+    if (!name.empty() && name.front() == '/') {
+        path = name;
+    } else {
+        std::string dir;
+        for (int attempt = 0; attempt < 5 && dir.empty(); ++attempt) {
+            char buf[max_path + 1];
+            if (::getcwd(buf, sizeof buf) != nullptr) dir = buf;
+        }
+        if (dir.empty()) {
+            path = "./";
+        } else {
+            path = dir;
+            path += '/';
+        }
+        path += name;
+    }
+    if (path.size() > max_path) raise_io_failure(file_name_error, unit, path, ENAMETOOLONG);
+    return path;
+}
+
+bool file_exists(std::string_view name) {
+    std::string n(name);
+    struct stat st;
+    if (::stat(n.c_str(), &st) == 0) return true;
+    return errno != ENOENT;
+}
+
+void connect_output(int unit, std::string_view name) {
+    std::string path = record_path(name, unit);
+    std::string n(name);
+    // A FIFO is opened for writing only, so the run is never its own reader:
+    // without a reader the open fails at once (ENXIO) instead of waiting for one.
+    const int access = is_fifo(n) ? O_WRONLY | O_NONBLOCK : O_RDWR;
+    bool readonly = false;
+    int fd = open_retrying(n.c_str(), access | O_CREAT, 0666);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+        // The retry keeps create-if-missing: an unwritable directory without the
+        // file still fails, with permission denied.
+        fd = open_retrying(n.c_str(), O_RDONLY | O_CREAT | (access & O_NONBLOCK), 0666);
+        readonly = fd >= 0;
+    }
+    if (fd < 0) {
+        int err = errno;
+        raise_io_failure(open_failure_number(err), unit, path, err);
+    }
+    if (access & O_NONBLOCK) clear_nonblocking(fd);
+    connection c;
+    c.unit = unit;
+    c.path = std::move(path);
+    c.out = std::make_unique<output_file>();
+    c.out->fd = fd;
+    c.out->readonly = readonly;
+    add_connection(std::move(c));
+}
+
+int open_for_reading(int unit, const std::string& name, const std::string& path) {
+    // Opened for reading only: the input is never written, and a read-write open
+    // could have side effects on special files.
+    // Non-blocking for the open only: a FIFO without a writer would otherwise
+    // hang the run; reading it then meets the end of the file.
+    int fd = open_retrying(name.c_str(), O_RDONLY | O_NONBLOCK, 0);
+    if (fd < 0) {
+        int err = errno;
+        raise_io_failure(open_failure_number(err), unit, path, err);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        raise_io_failure(open_failure, unit, path, EISDIR);
+    }
+    clear_nonblocking(fd);
+    return fd;
+}
+
+}  // namespace textio

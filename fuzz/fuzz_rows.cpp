@@ -1,12 +1,13 @@
 // libFuzzer target: position records read in bulk (read_plain_rows, with
 // read_values for each record it leaves) against one read_values per row, on a
 // file made from the input bytes. The first byte picks the row (three reals,
-// with three flags when odd) and whether the rest is repeated to over 300 KB
-// (the bulk reader then splits a block over the workers) or to over 1.2 MB
-// (it also reads blocks ahead).
-// Both ways must store the same values bit for bit (the bulk reader may write
-// rows past those it reads; a row read another way is set to its fresh value
-// first, as the POSCAR reader does), fail at the same row with
+// with three flags when odd), whether the rest is repeated to over 300 KB or
+// to over 1.2 MB (records then cross the 1 MiB blocks of input), and whether a
+// line of 3 MB without a line feed follows (a long record beside records the
+// bulk reader leaves to the one-by-one read).
+// Both ways must store the same values bit for bit (the row where the bulk
+// reader stops may hold values it stored; a row read another way is set to its
+// fresh value first, as the POSCAR reader does), fail at the same row with
 // the same failure, and leave the file at the same record.
 #include <fcntl.h>
 #include <unistd.h>
@@ -62,7 +63,7 @@ outcome read_rows(std::size_t n, bool with_flags, bool bulk) {
                                              with_flags ? &o.flags[3 * i] : nullptr);
                 o.rows_read = i;
                 if (i == n) break;
-                // Rows past those read may hold values read ahead; a null keeps what a fresh row holds.
+                // The row the bulk read stopped at may hold values; a null keeps what a fresh row holds.
                 std::fill_n(&o.reals[3 * i], 3, 7777.0);
                 std::fill_n(&o.flags[3 * i], 3, 7777);
             }
@@ -95,6 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!text.empty()) {
         const std::string once = text;
         while (text.size() < repeat_to) text += once;
+    }
+    if ((data[0] & 8) != 0) {
+        const char c = text.empty() || text.back() == '\n' ? ' ' : text.back();
+        text.append(3u << 20, c);
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) fault("cannot write", 0);

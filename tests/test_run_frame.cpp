@@ -1,5 +1,6 @@
 // Whole-process tests of the run frame: how STRU is connected, how failures of
 // the output end the run, and what a run leaves behind.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +153,43 @@ TEST(RunFrame, PoscarThatIsAFifoWithoutWriterEndsAtEndOfFile) {
     auto r = run_velkorin(d.path, {}, {"timeout", "20"});  // a hang shows as status 124
     EXPECT_EQ(r.status, 24);
     EXPECT_EQ(first_line(r.err), severe_line(24, "end-of-file during read", 2, d.file("POSCAR")));
+    EXPECT_FALSE(d.get("STRU").has_value());
+}
+
+// A STRU that is a FIFO is opened for writing only: with a reader the records
+// go to it; without one the open fails at once, and nothing waits.
+TEST(RunFrame, StruThatIsAFifoNeedsAReader) {
+    scratch_dir d;
+    d.put("POSCAR", gan_poscar);
+    ASSERT_EQ(::mkfifo(d.file("STRU").c_str(), 0644), 0);
+    auto none = run_velkorin(d.path, {}, {"timeout", "20"});  // a hang shows as status 124
+    EXPECT_EQ(none.status, 42);
+    EXPECT_EQ(lines(none.err).at(0), "forrtl: No such device or address");
+    EXPECT_EQ(lines(none.err).at(1), severe_line(42, "no such device", 11, d.file("STRU")));
+
+    const int reader = ::open(d.file("STRU").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto fed = run_velkorin(d.path, {}, {"timeout", "20"});
+    EXPECT_EQ(fed.status, 0) << fed.err;
+    std::string got(4096, '\0');
+    const ssize_t n = ::read(reader, got.data(), got.size());
+    ::close(reader);
+    got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    scratch_dir plain;
+    plain.put("POSCAR", gan_poscar);
+    ASSERT_EQ(run_velkorin(plain.path).status, 0);
+    EXPECT_EQ(got, plain.get("STRU").value_or("none"));
+}
+
+// A POSCAR without line feeds that never ends is one record growing without
+// bound: past 64 MiB it ends the run as memory that ran out does.
+TEST(RunFrame, PoscarThatNeverEndsIsOutOfMemory) {
+    scratch_dir d;
+    ASSERT_EQ(::symlink("/dev/zero", d.file("POSCAR").c_str()), 0);
+    auto r = run_velkorin(d.path, {}, {"timeout", "60"});
+    EXPECT_EQ(r.status, 41);
+    EXPECT_EQ(first_line(r.err), "forrtl: severe (41): insufficient virtual memory");
+    EXPECT_LT(r.peak_kib, 400 * 1024);
     EXPECT_FALSE(d.get("STRU").has_value());
 }
 

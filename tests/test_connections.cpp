@@ -1,0 +1,132 @@
+// Connections in the test's own process: the work of cutting records stays in
+// proportion to the input, a record has a bound, and an output pipe whose
+// reader has gone is a write error.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mod_poscar/poscar.hpp"
+#include "mod_poscar/state_reset.hpp"
+#include "support.hpp"
+#include "textio/connections.hpp"
+#include "textio/freeformat.hpp"
+#include "textio/io_failure.hpp"
+#include "textio/source.hpp"
+
+namespace {
+
+constexpr int unit = 2;
+
+// Bytes pulled at most `step` at a time, as a pipe gives them; after the text,
+// `endless` repeats its last byte for ever.
+struct trickle {
+    std::string bytes;
+    std::size_t step;
+    bool endless = false;
+    std::size_t at = 0;
+    static long pull(void* c, char* out, std::size_t n) {
+        auto& t = *static_cast<trickle*>(c);
+        if (t.endless && t.at == t.bytes.size()) {
+            const std::size_t k = std::min(n, t.step);
+            std::memset(out, t.bytes.back(), k);
+            return static_cast<long>(k);
+        }
+        const std::size_t k = std::min({n, t.step, t.bytes.size() - t.at});
+        std::memcpy(out, t.bytes.data() + t.at, k);
+        t.at += k;
+        return static_cast<long>(k);
+    }
+};
+
+// 200,000 position records that the bulk reader leaves to the one-by-one read
+// (1,2,3), and a line of 20 MB without a line feed after them: each record
+// asks the bulk reader first, as the POSCAR reader does, and no byte may be
+// searched for a line feed again and again.
+TEST(RecordWork, InProportionToTheInputBesideALongRecord) {
+    const std::size_t rows = 200000;
+    std::string text;
+    for (std::size_t i = 0; i < rows; ++i)
+        text += std::to_string(i % 97) + "," + std::to_string(i / 97 % 97) + "," + std::to_string(i / 9409) + "\n";
+    text += std::string(20u << 20, 'y');
+    testing_support::scratch_dir d;
+    d.put("POSCAR", text);
+    trickle pipe{text, 1u << 16};
+    const textio::source sources[] = {textio::file_source(d.file("POSCAR")),
+                                      textio::stream_source(&trickle::pull, &pipe, "a pipe")};
+    for (const auto& s : sources) {
+        SCOPED_TRACE(s.name);
+        textio::connect_input(unit, s);
+        std::vector<double> v(3 * rows);
+        for (std::size_t i = 0; i < rows;) {
+            i += textio::read_plain_rows(unit, rows - i, 3, &v[3 * i], 0, nullptr);
+            if (i == rows) break;
+            const textio::target t[] = {textio::real_target(v[3 * i]), textio::real_target(v[3 * i + 1]),
+                                        textio::real_target(v[3 * i + 2])};
+            textio::read_values(unit, t);
+            ++i;
+        }
+        EXPECT_EQ(v[3 * (rows - 1)], static_cast<double>((rows - 1) % 97));
+        EXPECT_EQ(textio::read_record(unit).size(), 20u << 20);
+        EXPECT_LE(textio::bytes_searched(unit), 2 * text.size());
+        textio::close_unit(unit);
+    }
+}
+
+// A record of more than 64 MiB ends the run with failure 41; a 50 MB one is read.
+TEST(RecordWork, ARecordLongerThan64MiBIsOutOfMemory) {
+    trickle endless{"title", 1u << 20, true};
+    mod_poscar::reset_state();
+    try {
+        mod_poscar::poscar(textio::stream_source(&trickle::pull, &endless, "endless"));
+        ADD_FAILURE() << "read";
+    } catch (const textio::io_failure& f) {
+        EXPECT_EQ(f.number, textio::out_of_memory);
+        EXPECT_EQ(f.unit, 0);
+        EXPECT_EQ(f.file, "");
+    }
+    textio::close_unit(mod_poscar::unit_poscar);
+    EXPECT_GE(endless.at, 5u);
+
+    const std::string long_title(50u << 20, 't');
+    const std::string poscar = long_title + "\n1.0\n1 0 0\n0 1 0\n0 0 1\nH\n1\nDirect\n0 0 0\n";
+    trickle pipe{poscar, 1u << 16};
+    for (const auto& s : {textio::memory_source(poscar), textio::stream_source(&trickle::pull, &pipe, "a pipe")}) {
+        SCOPED_TRACE(s.name);
+        mod_poscar::reset_state();
+        EXPECT_NO_THROW(mod_poscar::poscar(s));
+    }
+    mod_poscar::reset_state();
+}
+
+// Records written to a pipe whose reader has gone: failure 38, the system's
+// EPIPE carried (SIGPIPE ignored, as the program ignores it).
+TEST(OutputPipe, AReaderThatHasGoneIsAWriteError) {
+    const auto old = std::signal(SIGPIPE, SIG_IGN);
+    testing_support::scratch_dir d;
+    const std::string fifo = d.file("STRU");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    textio::connect_output(11, fifo);
+    ::close(reader);
+    textio::put_record(11, "#STRU");
+    try {
+        textio::close_unit(11);
+        ADD_FAILURE() << "closed";
+    } catch (const textio::io_failure& f) {
+        EXPECT_EQ(f.number, textio::write_error);
+        EXPECT_EQ(f.unit, 11);
+        EXPECT_EQ(f.file, fifo);
+        EXPECT_EQ(f.system_error, EPIPE);
+    }
+    std::signal(SIGPIPE, old);
+}
+
+}  // namespace

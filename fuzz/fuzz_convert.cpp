@@ -27,12 +27,14 @@
 #include <vector>
 
 #include "mod_poscar/num_elements.hpp"
+#include "mod_poscar/refusals.hpp"
 #include "mod_poscar/state.hpp"
 #include "textio/connections.hpp"
 #include "textio/io_failure.hpp"
 #include "textio/messages.hpp"
 #include "textio/stops.hpp"
 #include "velkorin/fpmode.hpp"
+#include "velkorin/refusals.hpp"
 #include "velkorin/run.hpp"
 
 namespace {
@@ -287,41 +289,33 @@ void check_stru(const std::string& stru) {
 }
 
 void check_refusal(const textio::refusal& f) {
-    namespace m = textio::messages;
+    namespace pr = mod_poscar::refusals;
+    namespace vr = velkorin::refusals;
     std::string want;
-    switch (f.status) {
-        case 2:
-            want = std::string(m::bad_lattice);
-            if (good_volume()) fault("lattice refused with a finite positive volume");
-            break;
-        case 3: {
-            std::size_t i = 0, j = 0;
-            if (!first_pair(i, j)) fault("overlap refused, but no two atoms overlap");
-            want = std::string(m::overlap_prefix) + std::to_string(i + 1) + std::string(m::overlap_middle) +
-                   std::to_string(j + 1) + std::string(m::overlap_suffix);
-            break;
-        }
-        case 4: {
-            std::size_t s = 0;
-            while (s < mp::nitype.size() && mp::nitype[s] >= 0) ++s;
-            if (s == mp::nitype.size()) fault("negative count refused, but no count is negative");
-            want = std::string(m::negative_count_prefix) + std::to_string(s + 1) + std::string(m::negative_count_suffix);
-            break;
-        }
-        case 5: {
-            bool all_fit = fits(mp::alatt / bohr);
-            for (double v : mp::acell) all_fit = all_fit && fits(v);
-            for (double v : mp::cartesian == mp::flag_true ? mp::posca : mp::pos) all_fit = all_fit && fits(v);
-            if (all_fit) fault("field overflow refused, but every value fits");
-            want = std::string(m::field_overflow);
-            break;
-        }
-        case 6:
-            for (std::int32_t c : mp::nitype)
-                if (c != 0) fault("no atoms refused with a non-zero count");
-            want = std::string(m::no_atoms);
-            break;
-        default: fault("refusal with status " + std::to_string(f.status));
+    if (f.status == pr::bad_lattice.status) {
+        want = textio::refusal_line(pr::bad_lattice, {});
+        if (good_volume()) fault("lattice refused with a finite positive volume");
+    } else if (f.status == pr::overlap.status) {
+        std::size_t i = 0, j = 0;
+        if (!first_pair(i, j)) fault("overlap refused, but no two atoms overlap");
+        want = textio::refusal_line(pr::overlap, {i + 1, j + 1});
+    } else if (f.status == pr::negative_count.status) {
+        std::size_t s = 0;
+        while (s < mp::nitype.size() && mp::nitype[s] >= 0) ++s;
+        if (s == mp::nitype.size()) fault("negative count refused, but no count is negative");
+        want = textio::refusal_line(pr::negative_count, {s + 1});
+    } else if (f.status == vr::field_overflow.status) {
+        bool all_fit = fits(mp::alatt / bohr);
+        for (double v : mp::acell) all_fit = all_fit && fits(v);
+        for (double v : mp::cartesian == mp::flag_true ? mp::posca : mp::pos) all_fit = all_fit && fits(v);
+        if (all_fit) fault("field overflow refused, but every value fits");
+        want = textio::refusal_line(vr::field_overflow, {});
+    } else if (f.status == pr::no_atoms.status) {
+        for (std::int32_t c : mp::nitype)
+            if (c != 0) fault("no atoms refused with a non-zero count");
+        want = textio::refusal_line(pr::no_atoms, {"POSCAR"});
+    } else {
+        fault("refusal with status " + std::to_string(f.status));
     }
     if (f.line != want) fault("refusal " + std::to_string(f.status) + ": " + quote(f.line) + " instead of " + quote(want));
 }

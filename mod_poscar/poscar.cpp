@@ -17,12 +17,12 @@
 #include "mod_poscar/lattice.hpp"
 #include "mod_poscar/num_elements.hpp"
 #include "mod_poscar/overlap.hpp"
+#include "mod_poscar/refusals.hpp"
 #include "mod_poscar/state.hpp"
 #include "mod_poscar/table_memory.hpp"
 #include "textio/connections.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/io_failure.hpp"
-#include "textio/messages.hpp"
 #include "textio/parallel.hpp"
 #include "textio/stops.hpp"
 
@@ -123,7 +123,7 @@ void read_lattice() {
     }
     for (std::size_t e = 0; e < latt.size(); ++e) latt[e] = acell[e] * alatt;
     recip(volume, latt, relatt, ANORM, BNORM);
-    if (!(volume > 0 && volume <= DBL_MAX)) textio::refuse(2, std::string(textio::messages::bad_lattice));
+    if (!(volume > 0 && volume <= DBL_MAX)) textio::refuse(refusals::bad_lattice);
 }
 
 // Species names (when the record after the lattice is not a counts line) and
@@ -161,12 +161,10 @@ void read_species() {
 
     nions = 0;
     for (std::size_t s = 0; s < n; ++s) {
-        if (nitype[s] < 0)
-            textio::refuse(4, std::string(textio::messages::negative_count_prefix) + std::to_string(s + 1) +
-                                  std::string(textio::messages::negative_count_suffix));
+        if (nitype[s] < 0) textio::refuse(refusals::negative_count, s + 1);
         nions += nitype[s];
     }
-    if (nions == 0) textio::refuse(6, std::string(textio::messages::no_atoms));
+    if (nions == 0) textio::refuse(refusals::no_atoms, "POSCAR");
 }
 
 void read_modes() {
@@ -262,16 +260,13 @@ void check_overlap() {
     std::size_t i = 0, j = 0;
     bool found = false;
     growing([&] { found = first_overlap(posca, static_cast<std::size_t>(nions), i, j); });
-    if (found)
-        textio::refuse(3, std::string(textio::messages::overlap_prefix) + std::to_string(i + 1) +
-                              std::string(textio::messages::overlap_middle) + std::to_string(j + 1) +
-                              std::string(textio::messages::overlap_suffix));
+    if (found) textio::refuse(refusals::overlap, i + 1, j + 1);
 }
 
 }  // namespace
 
 void poscar() {
-    if (!textio::file_exists("POSCAR")) textio::refuse(1, std::string(textio::messages::no_poscar));
+    if (!textio::file_exists("POSCAR")) textio::refuse(refusals::not_found, "POSCAR");
     textio::connect_input(unit_poscar, "POSCAR");
     acell.fill(0.0);
     bcell.fill(0.0);

@@ -13,8 +13,8 @@
 
 #include "mod_poscar/state.hpp"
 #include "textio/fields.hpp"
-#include "textio/messages.hpp"
 #include "textio/stops.hpp"
+#include "velkorin/refusals.hpp"
 
 namespace velkorin {
 
@@ -55,7 +55,7 @@ void check_stru_fields() {
         for (std::size_t k = first; k < first + count; ++k)
             ok = ok && fits(p[3 * k]) && fits(p[3 * k + 1]) && fits(p[3 * k + 2]);
     });
-    if (!ok) textio::refuse(5, std::string(textio::messages::field_overflow));
+    if (!ok) textio::refuse(refusals::field_overflow);
 }
 
 void write_stru(int unit) {

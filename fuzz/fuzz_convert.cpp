@@ -26,9 +26,10 @@
 #include <string_view>
 #include <vector>
 
-#include "mod_poscar/num_elements.hpp"
+#include "mod_poscar/overlap.hpp"
 #include "mod_poscar/refusals.hpp"
 #include "mod_poscar/state.hpp"
+#include "mod_poscar/state_reset.hpp"
 #include "textio/connections.hpp"
 #include "textio/io_failure.hpp"
 #include "textio/messages.hpp"
@@ -36,13 +37,14 @@
 #include "velkorin/fpmode.hpp"
 #include "velkorin/refusals.hpp"
 #include "velkorin/run.hpp"
+#include "velkorin/stru_writer.hpp"
 
 namespace {
 
 namespace mp = mod_poscar;
 
 constexpr std::string_view old_stru = "STRU of an earlier run\n";
-constexpr double bohr = 0.529177249;
+using velkorin::bohr;
 
 std::string work_dir;  // private directory of this process, the working directory
 bool trace = false;    // VELKORIN_FUZZ_TRACE set: one line per input on the outcome
@@ -77,31 +79,10 @@ std::string get_file(const char* name) {
     return s;
 }
 
-// Every state variable back to its value at program start.
-void reset_state() {
-    mp::alatt = 0.0;
-    mp::acell = {};
-    mp::latt = {};
-    mp::bcell = {};
-    mp::relatt = {};
-    mp::ntype = 0;
-    mp::nions = 0;
-    mp::vasp4 = mp::flag_false;
-    mp::l_select_dyn = mp::flag_false;
-    mp::cartesian = mp::flag_false;
-    mp::nitype.clear();
-    mp::ele_name.clear();
-    mp::itype.clear();
-    mp::pos.clear();
-    mp::posca.clear();
-    mp::dynmics.clear();
-    mp::LAST_INT = mp::flag_false;
-}
-
 bool overlap(std::size_t i, std::size_t j) {
     for (int k = 0; k < 3; ++k) {
         double d = std::fabs(mp::posca[3 * i + k] - mp::posca[3 * j + k]);
-        if (!(d < 0.0010000000474974513)) return false;
+        if (!(d < mp::overlap_tolerance)) return false;
     }
     return true;
 }
@@ -362,21 +343,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     put_file("POSCAR", data, size);
     put_file("STRU", old_stru.data(), old_stru.size());
-    reset_state();
+    mp::reset_state();
 
     enum { converted, refused, failed } kind = converted;
     int number = 0, unit = 0;
     try {
-        try {
-            velkorin::convert();
-            textio::close_all(true);
-        } catch (const textio::refusal& r) {
-            kind = refused;
-            number = r.status;
-            check_refusal(r);
-        } catch (const textio::silent_stop&) {
-            fault("silent stop: the run would end with status 0 and no STRU");
-        }
+        velkorin::convert();
+        textio::close_all(true);
+    } catch (const textio::refusal& r) {
+        kind = refused;
+        number = r.status;
+        check_refusal(r);
+    } catch (const textio::silent_stop&) {
+        fault("silent stop: the run would end with status 0 and no STRU");
     } catch (const textio::io_failure& f) {
         kind = failed;
         number = f.number;

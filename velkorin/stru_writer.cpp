@@ -22,8 +22,6 @@ namespace {
 
 namespace ps = mod_poscar;
 
-constexpr double bohr = 0.529177249;  // angstrom per bohr (0x3FE0EF052047C080)
-
 const std::vector<double>& written_positions() { return ps::cartesian == ps::flag_true ? ps::posca : ps::pos; }
 
 std::string_view label(std::size_t s) { return {ps::ele_name[s].data(), 2}; }

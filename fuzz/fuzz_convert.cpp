@@ -26,21 +26,25 @@
 #include <string_view>
 #include <vector>
 
-#include "mod_poscar/num_elements.hpp"
+#include "mod_poscar/overlap.hpp"
+#include "mod_poscar/refusals.hpp"
 #include "mod_poscar/state.hpp"
+#include "mod_poscar/state_reset.hpp"
 #include "textio/connections.hpp"
 #include "textio/io_failure.hpp"
 #include "textio/messages.hpp"
 #include "textio/stops.hpp"
 #include "velkorin/fpmode.hpp"
+#include "velkorin/refusals.hpp"
 #include "velkorin/run.hpp"
+#include "velkorin/stru_writer.hpp"
 
 namespace {
 
 namespace mp = mod_poscar;
 
 constexpr std::string_view old_stru = "STRU of an earlier run\n";
-constexpr double bohr = 0.529177249;
+using velkorin::bohr;
 
 std::string work_dir;  // private directory of this process, the working directory
 bool trace = false;    // VELKORIN_FUZZ_TRACE set: one line per input on the outcome
@@ -75,31 +79,10 @@ std::string get_file(const char* name) {
     return s;
 }
 
-// Every state variable back to its value at program start.
-void reset_state() {
-    mp::alatt = 0.0;
-    mp::acell = {};
-    mp::latt = {};
-    mp::bcell = {};
-    mp::relatt = {};
-    mp::ntype = 0;
-    mp::nions = 0;
-    mp::vasp4 = mp::flag_false;
-    mp::l_select_dyn = mp::flag_false;
-    mp::cartesian = mp::flag_false;
-    mp::nitype.clear();
-    mp::ele_name.clear();
-    mp::itype.clear();
-    mp::pos.clear();
-    mp::posca.clear();
-    mp::dynmics.clear();
-    mp::LAST_INT = mp::flag_false;
-}
-
 bool overlap(std::size_t i, std::size_t j) {
     for (int k = 0; k < 3; ++k) {
         double d = std::fabs(mp::posca[3 * i + k] - mp::posca[3 * j + k]);
-        if (!(d < 0.0010000000474974513)) return false;
+        if (!(d < mp::overlap_tolerance)) return false;
     }
     return true;
 }
@@ -287,41 +270,33 @@ void check_stru(const std::string& stru) {
 }
 
 void check_refusal(const textio::refusal& f) {
-    namespace m = textio::messages;
+    namespace pr = mod_poscar::refusals;
+    namespace vr = velkorin::refusals;
     std::string want;
-    switch (f.status) {
-        case 2:
-            want = std::string(m::bad_lattice);
-            if (good_volume()) fault("lattice refused with a finite positive volume");
-            break;
-        case 3: {
-            std::size_t i = 0, j = 0;
-            if (!first_pair(i, j)) fault("overlap refused, but no two atoms overlap");
-            want = std::string(m::overlap_prefix) + std::to_string(i + 1) + std::string(m::overlap_middle) +
-                   std::to_string(j + 1) + std::string(m::overlap_suffix);
-            break;
-        }
-        case 4: {
-            std::size_t s = 0;
-            while (s < mp::nitype.size() && mp::nitype[s] >= 0) ++s;
-            if (s == mp::nitype.size()) fault("negative count refused, but no count is negative");
-            want = std::string(m::negative_count_prefix) + std::to_string(s + 1) + std::string(m::negative_count_suffix);
-            break;
-        }
-        case 5: {
-            bool all_fit = fits(mp::alatt / bohr);
-            for (double v : mp::acell) all_fit = all_fit && fits(v);
-            for (double v : mp::cartesian == mp::flag_true ? mp::posca : mp::pos) all_fit = all_fit && fits(v);
-            if (all_fit) fault("field overflow refused, but every value fits");
-            want = std::string(m::field_overflow);
-            break;
-        }
-        case 6:
-            for (std::int32_t c : mp::nitype)
-                if (c != 0) fault("no atoms refused with a non-zero count");
-            want = std::string(m::no_atoms);
-            break;
-        default: fault("refusal with status " + std::to_string(f.status));
+    if (f.status == pr::bad_lattice.status) {
+        want = textio::refusal_line(pr::bad_lattice, {});
+        if (good_volume()) fault("lattice refused with a finite positive volume");
+    } else if (f.status == pr::overlap.status) {
+        std::size_t i = 0, j = 0;
+        if (!first_pair(i, j)) fault("overlap refused, but no two atoms overlap");
+        want = textio::refusal_line(pr::overlap, {i + 1, j + 1});
+    } else if (f.status == pr::negative_count.status) {
+        std::size_t s = 0;
+        while (s < mp::nitype.size() && mp::nitype[s] >= 0) ++s;
+        if (s == mp::nitype.size()) fault("negative count refused, but no count is negative");
+        want = textio::refusal_line(pr::negative_count, {s + 1});
+    } else if (f.status == vr::field_overflow.status) {
+        bool all_fit = fits(mp::alatt / bohr);
+        for (double v : mp::acell) all_fit = all_fit && fits(v);
+        for (double v : mp::cartesian == mp::flag_true ? mp::posca : mp::pos) all_fit = all_fit && fits(v);
+        if (all_fit) fault("field overflow refused, but every value fits");
+        want = textio::refusal_line(vr::field_overflow, {});
+    } else if (f.status == pr::no_atoms.status) {
+        for (std::int32_t c : mp::nitype)
+            if (c != 0) fault("no atoms refused with a non-zero count");
+        want = textio::refusal_line(pr::no_atoms, {"POSCAR"});
+    } else {
+        fault("refusal with status " + std::to_string(f.status));
     }
     if (f.line != want) fault("refusal " + std::to_string(f.status) + ": " + quote(f.line) + " instead of " + quote(want));
 }
@@ -368,21 +343,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     put_file("POSCAR", data, size);
     put_file("STRU", old_stru.data(), old_stru.size());
-    reset_state();
+    mp::reset_state();
 
     enum { converted, refused, failed } kind = converted;
     int number = 0, unit = 0;
     try {
-        try {
-            velkorin::convert();
-            textio::close_all(true);
-        } catch (const textio::refusal& r) {
-            kind = refused;
-            number = r.status;
-            check_refusal(r);
-        } catch (const textio::silent_stop&) {
-            fault("silent stop: the run would end with status 0 and no STRU");
-        }
+        velkorin::convert();
+        textio::close_all(true);
+    } catch (const textio::refusal& r) {
+        kind = refused;
+        number = r.status;
+        check_refusal(r);
+    } catch (const textio::silent_stop&) {
+        fault("silent stop: the run would end with status 0 and no STRU");
     } catch (const textio::io_failure& f) {
         kind = failed;
         number = f.number;

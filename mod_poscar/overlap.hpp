@@ -16,8 +16,9 @@ inline bool atoms_overlap(const double* a, const double* b) {
 
 // The first overlapping pair of the n atoms in posca (3 values each) in the
 // order of an all-pairs loop: the smallest i that has a partner, then its
-// smallest partner j > i (0-based). False when no pair overlaps. A sort and a
-// linear sweep; 32 bytes per atom, allocated once.
+// smallest partner j > i (0-based). False when no pair overlaps. Near-linear:
+// a counted grid, or a sort and a sweep for a crowded layout; at most 32 bytes
+// per atom, allocated once.
 bool first_overlap(std::span<const double> posca, std::size_t n, std::size_t& i, std::size_t& j);
 
 }  // namespace mod_poscar

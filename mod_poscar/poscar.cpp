@@ -16,12 +16,12 @@
 #include "mod_poscar/lattice.hpp"
 #include "mod_poscar/num_elements.hpp"
 #include "mod_poscar/overlap.hpp"
+#include "mod_poscar/refusals.hpp"
 #include "mod_poscar/state.hpp"
 #include "mod_poscar/table_memory.hpp"
 #include "textio/connections.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/io_failure.hpp"
-#include "textio/messages.hpp"
 #include "textio/numeric.hpp"
 #include "textio/source.hpp"
 #include "textio/stops.hpp"
@@ -38,6 +38,7 @@ std::string TITLE;  // the first record whole, for labels without a name line
 std::string LINE1, LINE2;
 char TCHAR = '\0';
 vec3 ANORM{}, BNORM{};
+std::string_view INPUT_NAME = "POSCAR";  // how refusals name the input being read
 
 // Atoms whose tables are reserved before any position is read: the count, up
 // to what the file could plausibly hold (a position record of 16 bytes), and at
@@ -119,7 +120,7 @@ void read_lattice() {
     }
     for (std::size_t e = 0; e < latt.size(); ++e) latt[e] = acell[e] * alatt;
     recip(volume, latt, relatt, ANORM, BNORM);
-    if (!(volume > 0 && volume <= DBL_MAX)) textio::refuse(2, std::string(textio::messages::bad_lattice));
+    if (!(volume > 0 && volume <= DBL_MAX)) textio::refuse(refusals::bad_lattice);
 }
 
 // Species names (when the record after the lattice is not a counts line) and
@@ -157,12 +158,10 @@ void read_species() {
 
     nions = 0;
     for (std::size_t s = 0; s < n; ++s) {
-        if (nitype[s] < 0)
-            textio::refuse(4, std::string(textio::messages::negative_count_prefix) + std::to_string(s + 1) +
-                                  std::string(textio::messages::negative_count_suffix));
+        if (nitype[s] < 0) textio::refuse(refusals::negative_count, s + 1);
         nions += nitype[s];
     }
-    if (nions == 0) textio::refuse(6, std::string(textio::messages::no_atoms));
+    if (nions == 0) textio::refuse(refusals::no_atoms, INPUT_NAME);
 }
 
 void read_modes() {
@@ -247,23 +246,15 @@ void check_overlap() {
     std::size_t i = 0, j = 0;
     bool found = false;
     growing([&] { found = first_overlap(posca, static_cast<std::size_t>(nions), i, j); });
-    if (found)
-        textio::refuse(3, std::string(textio::messages::overlap_prefix) + std::to_string(i + 1) +
-                              std::string(textio::messages::overlap_middle) + std::to_string(j + 1) +
-                              std::string(textio::messages::overlap_suffix));
-}
-
-// The refusal of a file that is not there, naming it.
-[[noreturn]] void refuse_missing(const std::string& name) {
-    std::string line(textio::messages::no_poscar);
-    line.replace(line.find("POSCAR"), 6, name);
-    textio::refuse(1, std::move(line));
+    if (found) textio::refuse(refusals::overlap, i + 1, j + 1);
 }
 
 }  // namespace
 
 void poscar(const textio::source& input) {
-    if (input.from == textio::source::kind::file && !textio::file_exists(input.path)) refuse_missing(input.name);
+    INPUT_NAME = input.name;
+    if (input.from == textio::source::kind::file && !textio::file_exists(input.path))
+        textio::refuse(refusals::not_found, input.name);
     textio::connect_input(unit_poscar, input);
     acell.fill(0.0);
     bcell.fill(0.0);

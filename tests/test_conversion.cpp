@@ -163,7 +163,7 @@ TEST(Conversion, NegativeScaleIsTheCellVolume) {
     for (const auto& r : rows) expect_converts(r.poscar, r.stru, r.what);
 }
 
-TEST(Conversion, WriterEdgeCases) {
+TEST(Conversion, UnusualNamesSignsCellsAndTitlesGiveTheirExactStru) {
     const std::string names_gan = "   Ga    N\n";
     struct case_ {
         const char* what;

@@ -80,7 +80,7 @@ TEST(Diagnostic, FailedStackWalkEndsTheBlock) {
     EXPECT_EQ(text.substr(text.size() - 36), "\nStack trace terminated abnormally.\n");
 }
 
-TEST(RecordedPath, RelativeAbsoluteAndTooLong) {
+TEST(RecordedPath, RelativeUnderTheWorkingDirectoryAbsoluteAsGivenTooLongIs43) {
     char cwd[4097];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     EXPECT_EQ(textio::record_path("POSCAR", 2), std::string(cwd) + "/POSCAR");

@@ -331,7 +331,7 @@ TEST(Faults, ReadRefusedBySystemIsAReadError) {
 // The working directory on a read-only file system (a read-only bind mount in a
 // private mount namespace; needs root). Without STRU the open is refused; with an
 // old STRU it is opened read-only and the first write is refused, leaving it whole.
-TEST(Faults, ReadOnlyFileSystem) {
+TEST(Faults, ReadOnlyFileSystemRefusesTheOpenOrTheFirstWrite) {
     if (!running_as_root()) GTEST_SKIP() << "a read-only bind mount needs root; not root here";
     const std::string gan =
         "Example cell\n 2.0\n   1.5   0.0   0.0\n   0.0   1.5   0.0\n   0.0   0.0   2.0\n"

@@ -148,7 +148,7 @@ TEST(FixedPoint, RunsUnderDenormalsAreZero) {
     ASSERT_TRUE(s == 0.0) << "the subnormal cases below need DAZ set";
 }
 
-TEST(FixedPoint, Renderings) {
+TEST(FixedPoint, ValuesFillTheirFieldsRoundedOrAsStars) {
     struct row {
         double v;
         int w, d;
@@ -341,7 +341,7 @@ TEST(FixedPoint, ExtremeMagnitudesInWideFields) {
     EXPECT_EQ(tiny.substr(1047), std::string(53, '0'));
 }
 
-TEST(IntegerForms, WidthAndMinimal) {
+TEST(IntegerForms, WidthFormStarsWhatIsTooWideMinimalFormAlwaysFits) {
     struct row {
         std::int32_t v;
         int w;  // 0: int_minimal
@@ -372,7 +372,7 @@ TEST(IntegerForms, WidthAndMinimal) {
     }
 }
 
-TEST(Records, LayoutsAndCompletion) {
+TEST(Records, EachLayoutItemWritesItsColumnsAndEveryRecordEnds) {
     using namespace textio;
     const std::string thirty = "abcdefghijklmnopqrstuvwxyz0123";
     struct row {

@@ -159,7 +159,7 @@ void run_rows(const std::vector<row>& rows) {
     }
 }
 
-TEST(FreeFormat, EdgeCases) {
+TEST(FreeFormat, RecordsSeparatorsNullsSlashesAndRepeatsReadAsListed) {
     const std::string nul_between("Si\0O", 4);
     run_rows({
         // Records: blank and empty records are skipped; a read goes on over records.
@@ -341,7 +341,7 @@ TEST(FreeFormat, EdgeCases) {
 
 // The 2049-character limit of character values, quoted or not, on one record or
 // over several; a number may be longer.
-TEST(FreeFormat, CharacterValueLimit) {
+TEST(FreeFormat, CharacterValueOver2049CharactersIsASyntaxError) {
     const std::string at(2049, 'x'), over(2050, 'x');
     const std::string split = "'" + std::string(1000, 'y') + "\n" + std::string(1049, 'y') + "'";
     run_rows({
@@ -504,7 +504,7 @@ TEST(FreeFormat, CarriageReturnLineFeedReadsLikeLineFeed) {
 // Shortest decimal forms of random doubles, and the same written with D, d or Q
 // exponents, a sign-started exponent, a leading plus or 25 digits, read back
 // bit for bit over many records in one read and line by line.
-TEST(FreeFormat, RandomRealsRoundTrip) {
+TEST(FreeFormat, RandomRealsInEveryWrittenFormReadBackBitForBit) {
     std::mt19937_64 rng(20240611);
     std::vector<double> values;
     std::string file, line_text;

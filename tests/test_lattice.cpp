@@ -1,7 +1,6 @@
 // The lattice and coordinate routines, the numeric-field count with its carried
 // flag, and the correctly rounded cube root.
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <random>
@@ -85,7 +84,7 @@ TEST(Lattic, LeavesUndividedCofactorsAndSignedDeterminant) {
     reset_state();
 }
 
-TEST(Expro, CrossProductAndAliasedOutput) {
+TEST(Expro, CrossProductAlsoWhenTheOutputIsAnInput) {
     vec3 c{};
     expro(c, {4, 0, 0}, {1, 3, 0});
     EXPECT_EQ(c, (vec3{0, 0, 12}));
@@ -216,16 +215,13 @@ TEST(CubeRoot, ExactCubesGiveTheirRootExactly) {
     std::mt19937_64 gen(11);
     std::uniform_int_distribution<std::int64_t> kd(1, (1 << 17) - 1);
     std::uniform_int_distribution<int> ed(-300, 300);
-    int misses_of_cbrt = 0;
     for (int n = 0; n < 20000; ++n) {
         const double k = static_cast<double>(kd(gen));
         const int e = ed(gen);
         const double root = std::ldexp(k, e), x = std::ldexp(k * k * k, 3 * e);
         ASSERT_EQ(cube_root(x), root) << x;
         ASSERT_EQ(cube_root(-x), -root) << x;
-        misses_of_cbrt += std::cbrt(x) != root;
     }
-    std::printf("std::cbrt missed %d of 20000 exact cubes\n", misses_of_cbrt);
 }
 
 // Independent check by long double: the result's cube and its neighbours'

@@ -188,10 +188,10 @@ TEST(Overlap, MillionAtomsWithOneCopyAtTheEnd) {
     EXPECT_EQ(grid(p), (verdict{true, 0, 1}));
 }
 
-// Large tables, where the test is split over threads: a jittered grid with
-// pairs planted at random places in a random numbering, copies and pairs just
-// inside the tolerance (which overlap) and just outside it (which do not),
-// against the verdict known from the planting.
+// Large tables: a jittered grid with pairs planted at random places in a
+// random numbering, copies and pairs just inside the tolerance (which overlap)
+// and just outside it (which do not), against the verdict known from the
+// planting.
 TEST(Overlap, PlantedPairsInLargeShuffledTables) {
     const std::size_t side = 60, n = side * side * side;  // 216000 atoms
     for (int trial = 0; trial < 6; ++trial) {

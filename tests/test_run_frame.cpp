@@ -2,7 +2,10 @@
 // the output end the run, and what a run leaves behind.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +194,52 @@ TEST(RunFrame, PoscarThatNeverEndsIsOutOfMemory) {
     EXPECT_EQ(first_line(r.err), "forrtl: severe (41): insufficient virtual memory");
     EXPECT_LT(r.peak_kib, 400 * 1024);
     EXPECT_FALSE(d.get("STRU").has_value());
+}
+
+// Runs velkorin in dir with standard output or standard error (`fd`) the write
+// end of a pipe whose read end is closed, SIGPIPE at its default; the other
+// stream goes to the file "other". The exit status, or 128 + signal.
+int run_into_closed_pipe(const std::string& dir, int fd) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int p[2];
+        if (::pipe(p) != 0 || ::chdir(dir.c_str()) != 0) ::_exit(120);
+        ::close(p[0]);
+        const int other = ::open("other", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (other < 0 || ::dup2(p[1], fd) < 0 || ::dup2(other, fd == 1 ? 2 : 1) < 0) ::_exit(121);
+        std::signal(SIGPIPE, SIG_DFL);
+        ::execl(VELKORIN_BIN, VELKORIN_BIN, static_cast<char*>(nullptr));
+        ::_exit(122);
+    }
+    int st = 0;
+    if (pid < 0 || ::waitpid(pid, &st, 0) != pid) return -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+// Text that cannot reach its reader changes no status: a refusal line on a
+// closed standard output keeps the refusal's, a diagnostic on a closed standard
+// error the failure's, and a conversion (which prints nothing) still succeeds.
+TEST(RunFrame, ClosedPipeOnStandardOutputOrErrorKeepsTheStatus) {
+    const struct {
+        const char* what;
+        const char* poscar;  // null: no POSCAR
+        int fd;
+        int status;
+        bool stru;
+    } cases[] = {
+        {"missing POSCAR", nullptr, 1, 1, false},
+        {"overlapping atoms", "t\n1\n1 0 0\n0 1 0\n0 0 1\n2\nDirect\n0 0 0\n0 0 0\n", 1, 3, false},
+        {"converted", gan_poscar, 1, 0, true},
+        {"end of file in the title", "", 2, 24, false},
+        {"converted, standard error closed", gan_poscar, 2, 0, true},
+    };
+    for (const auto& c : cases) {
+        scratch_dir d;
+        if (c.poscar != nullptr) d.put("POSCAR", c.poscar);
+        EXPECT_EQ(run_into_closed_pipe(d.path, c.fd), c.status) << c.what;
+        EXPECT_EQ(d.get("STRU").has_value(), c.stru) << c.what;
+        EXPECT_EQ(d.get("other"), "") << c.what;
+    }
 }
 
 }  // namespace

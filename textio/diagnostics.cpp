@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "textio/connections.hpp"
+#include "textio/decimal_text.hpp"
 #include "textio/messages.hpp"
 
 namespace textio {
@@ -15,16 +16,6 @@ namespace textio {
 namespace {
 
 constexpr std::size_t diagnostic_buffer = 16384;
-
-void append_int(std::string& out, long long v) {
-    char digits[24];
-    int n = 0;
-    unsigned long long m = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-    do digits[n++] = static_cast<char>('0' + m % 10);
-    while ((m /= 10) != 0);
-    if (v < 0) out += '-';
-    while (n > 0) out += digits[--n];
-}
 
 // Fills "%i", "%d" and "%s" of a message text in order.
 void append_filled(std::string& out, std::string_view text, long long number, int unit, std::string_view file) {

@@ -44,4 +44,8 @@ inline constexpr int unit_internal = -5;
 // Captures the traceback here and throws the failure.
 [[noreturn]] void raise_io_failure(int number, int unit, std::string file, int system_error = 0);
 
+// The same failure, returned rather than thrown: for a failure met as another
+// exception (std::bad_alloc), handed straight to fatal_io_diagnostic.
+io_failure capture_io_failure(int number, int unit, std::string file, int system_error = 0);
+
 }  // namespace textio

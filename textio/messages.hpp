@@ -1,4 +1,6 @@
-// Every text the program prints, in one place.
+// The texts of the fatal diagnostic: its header, the failure texts and the
+// traceback's fixed words. Refusal texts live in the tables of the layer that
+// refuses (mod_poscar/refusals.hpp, velkorin/refusals.hpp).
 #pragma once
 #include <string_view>
 
@@ -15,16 +17,5 @@ inline constexpr std::string_view unknown = "Unknown";
 // Text of a failure number, with "unit %d, file %s" where it names a connection;
 // empty for a number the program never raises.
 std::string_view failure_text(int number);
-
-// The reader's refusals, one line each on standard output.
-inline constexpr std::string_view no_poscar = "Error: file = POSCAR is not found, ABORTING!";
-inline constexpr std::string_view bad_lattice = "   ERROR in lattice cell. Stop!!!";
-inline constexpr std::string_view overlap_prefix = "   ERROR: atoms ";
-inline constexpr std::string_view overlap_middle = " and ";
-inline constexpr std::string_view overlap_suffix = " overlap. Stop!!!";
-inline constexpr std::string_view negative_count_prefix = "   ERROR: negative atom count for species ";
-inline constexpr std::string_view negative_count_suffix = ". Stop!!!";
-inline constexpr std::string_view field_overflow = "   ERROR: a value does not fit its field in STRU. Stop!!!";
-inline constexpr std::string_view no_atoms = "   ERROR: no atoms in POSCAR. Stop!!!";
 
 }  // namespace textio::messages

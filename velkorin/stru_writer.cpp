@@ -14,16 +14,14 @@
 #include "mod_poscar/state.hpp"
 #include "textio/fields.hpp"
 #include "textio/fixed_point.hpp"
-#include "textio/messages.hpp"
 #include "textio/stops.hpp"
+#include "velkorin/refusals.hpp"
 
 namespace velkorin {
 
 namespace {
 
 namespace ps = mod_poscar;
-
-constexpr double bohr = 0.529177249;  // angstrom per bohr (0x3FE0EF052047C080)
 
 const std::vector<double>& written_positions() { return ps::cartesian == ps::flag_true ? ps::posca : ps::pos; }
 
@@ -56,7 +54,7 @@ void check_stru_fields() {
         for (std::size_t k = first; k < first + count; ++k)
             ok = ok && fits(p[3 * k]) && fits(p[3 * k + 1]) && fits(p[3 * k + 2]);
     });
-    if (!ok) textio::refuse(5, std::string(textio::messages::field_overflow));
+    if (!ok) textio::refuse(refusals::field_overflow);
 }
 
 void write_stru(int unit) {

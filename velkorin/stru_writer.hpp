@@ -3,6 +3,9 @@
 
 namespace velkorin {
 
+// Angstrom per bohr (0x3FE0EF052047C080): the lattice constant is written in bohr.
+inline constexpr double bohr = 0.529177249;
+
 // Refuses (status 5) when a value the writer would write does not fit its field.
 void check_stru_fields();
 

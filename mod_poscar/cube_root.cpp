@@ -10,11 +10,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "textio/numeric.hpp"
+
 namespace mod_poscar {
 
 namespace {
 
-__extension__ typedef unsigned __int128 u128;
+using textio::u128;
 
 // 192-bit unsigned, limb 0 lowest.
 struct u192 {
@@ -54,20 +56,9 @@ int compare(const u192& a, const u192& b) {
     return 0;
 }
 
-// A positive normal double as m * 2^e with 2^52 <= m < 2^53.
-struct parts {
-    std::uint64_t m;
-    int e;
-};
-
-parts split(double v) {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-    return {(bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52), static_cast<int>(bits >> 52) - 1075};
-}
-
 // Sign of ((a + b) / 2)^3 - x for positive normal a < b, neighbours, and x.
 int midpoint_cube_vs(double a, double b, double x) {
-    const parts pa = split(a), pb = split(b), px = split(x);
+    const textio::binary_parts pa = textio::split_double(a), pb = textio::split_double(b), px = textio::split_double(x);
     const int e = pa.e < pb.e ? pa.e : pb.e;
     const std::uint64_t m = (pa.m << (pa.e - e)) + (pb.m << (pb.e - e));  // midpoint = m * 2^(e-1)
     const u192 c = cube(m);                                                 // cube = c * 2^(3e-3)

@@ -134,13 +134,6 @@ void run_layout(std::initializer_list<field> layout, Done&& done) {
     done(rec.text());
 }
 
-// fixed_default(v) at out, the common value inline rather than through the
-// call put_fixed would take; returns out + 25.
-[[gnu::always_inline]] inline char* put_default(char* out, double v) {
-    if (fixed_digits::put_eight_columns_of<16>(out, v)) return out + 25;
-    return put_fixed(out, v, 25, 16);
-}
-
 // A layout of texts, fixed-width characters and reals alone makes one record
 // of the fields side by side; its width, or 0 for any other layout.
 std::size_t plain_width(std::initializer_list<field> layout) {
@@ -166,7 +159,7 @@ void write(int unit, std::initializer_list<field> layout) {
         if (char* at = record_room(unit, width)) {
             for (const field& f : layout) {
                 if (f.f == field::form::fixed_width) {
-                    at = f.w == 25 && f.d == 16 ? put_default(at, f.x) : put_fixed(at, f.x, f.w, f.d);
+                    at = put_fixed(at, f.x, f.w, f.d);
                 } else if (f.f == field::form::char_width) {
                     put_char_width(at, f);
                     at += count(f.w);
@@ -198,7 +191,7 @@ void write_fixed_rows(int unit, std::size_t rows, const double* values, std::siz
     auto format = [&](std::size_t from, std::size_t to, char* out) {
         for (std::size_t r = from; r < to; ++r) {
             const double* v = values + r * per_row;
-            for (std::size_t k = 0; k < per_row; ++k) out = put_default(out, v[k]);
+            for (std::size_t k = 0; k < per_row; ++k) out = put_fixed(out, v[k], 25, 16);
             tail(context, r, out);
             out += tail_width;
             *out++ = '\n';

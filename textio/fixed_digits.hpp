@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "textio/numeric.hpp"
+
 namespace textio::fixed_digits {
 
-__extension__ typedef unsigned __int128 u128;
 
 inline constexpr std::array<std::uint64_t, 20> pow10_u64 = [] {
     std::array<std::uint64_t, 20> p{};

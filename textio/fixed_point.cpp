@@ -23,6 +23,7 @@
 
 #include "textio/fixed_point.hpp"
 #include "textio/fixed_digits.hpp"
+#include "textio/numeric.hpp"
 
 namespace textio {
 
@@ -72,19 +73,7 @@ char* put_right(char* out, const char* text, int len, int w) {
     return out + len;
 }
 
-// Finite non-zero magnitude as m * 2^e.
-struct binary_value {
-    std::uint64_t m;
-    int e;
-};
-
-binary_value decompose(double v) {
-    std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-    std::uint64_t frac = bits & ((std::uint64_t{1} << 52) - 1);
-    int biased = static_cast<int>((bits >> 52) & 0x7ff);
-    if (biased == 0) return {frac, -1074};
-    return {frac | (std::uint64_t{1} << 52), biased - 1075};
-}
+using binary_value = binary_parts;  // a finite non-zero magnitude as m * 2^e
 
 // Integer columns available for the rounded value: w less sign, full stop and
 // decimals. Negative: nothing fits. Zero: only a zero integer part fits, and
@@ -306,7 +295,7 @@ struct decision {
     if (r.cap < 0) return r;
     // Too large before rounding: asterisks without any digits.
     if (r.cap <= fast_max_integer_digits && magnitude >= pow10_double[r.cap]) return r;
-    if (v != 0.0) r.b = decompose(magnitude);
+    if (v != 0.0) r.b = split_double(magnitude);
     if (d > fast_max_decimals || r.cap > fast_max_integer_digits) {
         r.kind = outcome::exact;
         return r;
@@ -345,11 +334,11 @@ struct decision {
 
 }  // namespace
 
-char* put_fixed(char* out, double v, int w, int d) {
-    // The program's two forms on a common value: straight to the digits.
-    if (w == 25 && d == 16) {
-        if (put_eight_columns_of<16>(out, v)) return out + 25;
-    } else if (w - d - 1 == 8 && static_cast<unsigned>(d) <= 16) {
+namespace fixed_point_detail {
+
+char* put(char* out, double v, int w, int d) {
+    // An eight-column form (25/16, 12/3) on a common value: straight to the digits.
+    if (w - d - 1 == 8 && static_cast<unsigned>(d) <= 16) {
         std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
         unsigned shift = normal_shift(bits);
         if (is_normal_shift(shift)) {
@@ -364,12 +353,14 @@ char* put_fixed(char* out, double v, int w, int d) {
     return put_fixed_general(out, v, w, d);
 }
 
-bool fits_fixed(double v, int w, int d) {
+bool fits(double v, int w, int d) {
     if (w <= 0) return false;
     if (d < 0) d = 0;
     decision r = decide(v, w, d);
     if (r.kind == outcome::exact) return exact_fixed(nullptr, r.negative, r.b, w, d, r.cap);
     return r.kind != outcome::asterisks;
 }
+
+}  // namespace fixed_point_detail
 
 }  // namespace textio

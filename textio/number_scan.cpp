@@ -13,7 +13,6 @@ namespace textio {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex_digit(char c) { return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 char lower(char c) { return static_cast<char>(c | 0x20); }  // for letters only
 
@@ -118,9 +117,6 @@ bool out_of_range_is_overflow(const number_text& n) {
     return lead + exponent_value(n.exp_first, n.exp_last) > 0;
 }
 
-__extension__ typedef unsigned __int128 u128;
-__extension__ typedef __int128 i128;
-
 // Exact: for the candidate x = M 2^E the error w / 10^f - x, in units of the
 // last place, is D / u with D = w 2^max(0,-E) - M 10^f 2^max(0,E) and
 // u = 10^f 2^max(0,E) (all below 2^120); x moves a unit at a time until
@@ -130,8 +126,7 @@ __extension__ typedef __int128 i128;
     std::uint64_t bits = std::bit_cast<std::uint64_t>(static_cast<double>(w) / static_cast<double>(p));
     for (;;) {
         // x is positive and normal: 10^-19 <= w / 10^f < 2^64.
-        const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-        const int e = static_cast<int>(bits >> 52) - 1075;
+        const auto [m, e] = split_double(std::bit_cast<double>(bits));
         const int up = e > 0 ? e : 0, down = e < 0 ? -e : 0;
         const i128 unit = static_cast<i128>(p) << up;
         const i128 d = (static_cast<i128>(w) << down) - ((static_cast<i128>(m) * p) << up);
@@ -283,11 +278,7 @@ bool parse_int32(const char* p, const char* end, std::int32_t& v) {
     for (; p < end; ++p) {
         if (!is_digit(*p)) return false;
         m = m * 10 + static_cast<std::uint64_t>(*p - '0');
-        if (m > 2147483648ULL) {  // keep scanning for a non-digit, the value is already too large
-            for (++p; p < end; ++p)
-                if (!is_digit(*p)) return false;
-            return false;
-        }
+        if (m > 2147483648ULL) return false;  // too large, whatever follows
     }
     if (m > (neg ? 2147483648ULL : 2147483647ULL)) return false;
     v = neg ? static_cast<std::int32_t>(-static_cast<std::int64_t>(m)) : static_cast<std::int32_t>(m);

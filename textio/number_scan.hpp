@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "textio/numeric.hpp"
+
 namespace textio {
 
 // The parts of one number found by scan_number. Pointers are into the scanned text.
@@ -34,8 +36,6 @@ bool scan_number(const char* p, const char* end, number_text& n);
 bool convert_real(const number_text& n, double& v);
 
 namespace decimal_detail {
-
-__extension__ typedef unsigned __int128 u128;
 
 // 2^k / 10^f rounded up to 128 bits, k chosen so the value is at least 2^127
 // (k = 127 for f = 0, else 127 + the bit width of 10^f): a long division, one

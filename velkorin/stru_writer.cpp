@@ -41,8 +41,7 @@ void walk(Species species) {
     }
 }
 
-// Magnitudes below 1e6 always fit; the full test decides the rest.
-bool fits(double v) { return std::fabs(v) < 1e6 || textio::fits_fixed(v, 25, 16); }
+bool fits(double v) { return textio::fits_fixed(v, 25, 16); }
 
 }  // namespace
 

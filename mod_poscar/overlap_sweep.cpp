@@ -17,12 +17,13 @@
 
 #include "mod_poscar/overlap.hpp"
 #include "mod_poscar/overlap_search.hpp"
+#include "textio/numeric.hpp"
 
 namespace mod_poscar {
 
 namespace {
 
-__extension__ typedef unsigned __int128 u128;
+using textio::u128;
 
 // From 2^44 on, doubles are more than the tolerance apart (the spacing is 2^-9
 // below 2^44 already), so an overlap there means equal values and any key that
@@ -30,19 +31,9 @@ __extension__ typedef unsigned __int128 u128;
 // far outside the range of the quotient keys (below 2^55 in magnitude).
 constexpr double far = 0x1p44;
 
-struct parts {
-    std::uint64_t m;  // 2^52 <= m < 2^53
-    int e;
-};
-
-parts split(double v) {  // v positive and normal
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-    return {(bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52), static_cast<int>(bits >> 52) - 1075};
-}
-
 // floor(x / tolerance) in exact integer arithmetic, DBL_MIN <= |x| < 2^44.
 std::int64_t exact_floor(double x) {
-    const parts px = split(std::fabs(x)), pt = split(overlap_tolerance);
+    const textio::binary_parts px = textio::split_double(std::fabs(x)), pt = textio::split_double(overlap_tolerance);
     const int s = px.e - pt.e;  // |x| / t = (m / mt) * 2^s, at most 2^54
     std::uint64_t q = 0;
     bool remainder = true;

@@ -58,8 +58,8 @@ TEST(FixedRow, SameFileAsTheLayoutOfFixedDefaultFieldsAndAText) {
 }
 
 // The bulk form against one call per row: the unit's first record (taken one
-// at a time), runs long enough to be formatted by several threads across
-// buffer flushes, tails that change from row to row, and empty runs.
+// at a time), runs long enough to cross buffer flushes, tails that change from
+// row to row, and empty runs.
 TEST(FixedRow, RowsInBulkAreTheRowsOneByOne) {
     std::vector<double> values = {0.5, -0.0, DBL_TRUE_MIN, 99999999.99999999, 99999999.999999999, -1e7, NAN, 1e300};
     std::mt19937_64 rng(505);

@@ -603,7 +603,7 @@ TEST(FreeFormat, PlainDecimalsMatchCorrectRounding) {
 // plain; now and then one is not (a D exponent, a row over two records, a
 // blank record, commas, a repeat, a quoted flag, tabs, CR LF, words after the
 // values) and the bulk read must stop before it, the row read one at a time,
-// and the bulk read go on. Large enough for the runs to be split over threads.
+// and the bulk read go on. Large enough for the rows to cross input blocks.
 TEST(FreeFormat, PlainRowsInBulkReadAsOneByOne) {
     const std::vector<std::string> odd = {"1.5D0 2 3 T F T", "1.5 2.5\n3.5 T F T", "\n\n0.25 0.5 0.75 F F F",
                                           "1,2,3,T,F,T", "2*0.5 1 T T F", "0.1 0.2 0.3 '-1' F T",

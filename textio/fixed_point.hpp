@@ -19,7 +19,7 @@ constexpr bool is_default_form(int w, int d) { return w == 25 && d == 16; }
 
 // Writes the w characters of fixed_width(w, d) of v at out; returns out + w.
 [[gnu::always_inline]] inline char* put_fixed(char* out, double v, int w, int d) {
-    // bench_fields: the inline default form writes a row 1.6x faster than the call
+    // bench_fields: fixed_width/25/16 1.1x faster inline than through the call
     if (is_default_form(w, d) && fixed_digits::put_eight_columns_of<16>(out, v)) return out + 25;
     return fixed_point_detail::put(out, v, w, d);
 }

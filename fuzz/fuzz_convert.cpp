@@ -1,14 +1,14 @@
 // libFuzzer target: the whole conversion in-process on arbitrary POSCAR bytes.
 //
-// Each input is written as POSCAR into a private directory beside a STRU of known
-// old content, velkorin::convert() runs with the handling of velkorin/main.cpp,
+// Each input is read from memory as POSCAR, converted into a private directory
+// beside a STRU of known old content with the handling of velkorin/main.cpp,
 // and the outcome must be one of the documented kinds:
 //   - success: STRU holds exactly the records the state calls for, every number
 //     within half a unit of its 16th decimal of the value it stands for, and no
 //     two atoms overlap;
 //   - refusal: status 2-6 with its exact line, the condition it names holds, and
 //     STRU keeps its old content;
-//   - read failure: 24, 59 or 64 for POSCAR (unit 2, its full path) or for an
+//   - read failure: 24, 59 or 64 for POSCAR (unit 2, named POSCAR) or for an
 //     in-memory line (unit -5), 41 without unit, and STRU keeps its old content.
 // Anything else (a crash, a sanitizer report, a silent stop, a write failure, a
 // memory blow-up caught by -rss_limit_mb/-malloc_limit_mb) aborts with a message.
@@ -27,12 +27,14 @@
 #include <vector>
 
 #include "mod_poscar/overlap.hpp"
+#include "mod_poscar/poscar.hpp"
 #include "mod_poscar/refusals.hpp"
 #include "mod_poscar/state.hpp"
 #include "mod_poscar/state_reset.hpp"
 #include "textio/connections.hpp"
 #include "textio/io_failure.hpp"
 #include "textio/messages.hpp"
+#include "textio/source.hpp"
 #include "textio/stops.hpp"
 #include "velkorin/fpmode.hpp"
 #include "velkorin/refusals.hpp"
@@ -310,7 +312,7 @@ void check_failure(const textio::io_failure& f) {
         fault("failure " + std::to_string(f.number) + " on unit " + std::to_string(f.unit) + " " + f.file +
               " (system error " + std::to_string(f.system_error) + ")");
     if (f.system_error != 0) fault("read failure carrying a system error");
-    bool file_unit = f.unit == textio::unit_poscar && f.file == work_dir + "/POSCAR";
+    bool file_unit = f.unit == mp::unit_poscar && f.file == "POSCAR";
     bool line_unit = f.unit == textio::unit_internal && f.file == textio::messages::internal_file;
     if (!file_unit && !line_unit) fault("failure " + std::to_string(f.number) + " names unit " +
                                         std::to_string(f.unit) + ", file " + quote(f.file));
@@ -318,7 +320,6 @@ void check_failure(const textio::io_failure& f) {
 }
 
 void remove_work_dir() {
-    ::unlink((work_dir + "/POSCAR").c_str());
     ::unlink((work_dir + "/STRU").c_str());
     ::rmdir(work_dir.c_str());
 }
@@ -341,14 +342,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    put_file("POSCAR", data, size);
     put_file("STRU", old_stru.data(), old_stru.size());
     mp::reset_state();
 
     enum { converted, refused, failed } kind = converted;
     int number = 0, unit = 0;
     try {
-        velkorin::convert();
+        const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+        velkorin::convert(textio::memory_source(bytes, "POSCAR"), "STRU");
         textio::close_all(true);
     } catch (const textio::refusal& r) {
         kind = refused;

@@ -97,7 +97,7 @@ TEST(RecordWork, ARecordLongerThan64MiBIsOutOfMemory) {
     const std::string long_title(50u << 20, 't');
     const std::string poscar = long_title + "\n1.0\n1 0 0\n0 1 0\n0 0 1\nH\n1\nDirect\n0 0 0\n";
     trickle pipe{poscar, 1u << 16};
-    for (const auto& s : {textio::memory_source(poscar), textio::stream_source(&trickle::pull, &pipe, "a pipe")}) {
+    for (const auto& s : {textio::memory_source(poscar, "POSCAR"), textio::stream_source(&trickle::pull, &pipe, "a pipe")}) {
         SCOPED_TRACE(s.name);
         mod_poscar::reset_state();
         EXPECT_NO_THROW(mod_poscar::poscar(s));

@@ -65,11 +65,11 @@ void expect_example_one() {
 }
 
 TEST(ReaderState, WorkedExamplesFromAString) {
-    read_fresh(textio::memory_source(example_one));
+    read_fresh(textio::memory_source(example_one, "POSCAR"));
     expect_example_one();
     EXPECT_FALSE(textio::is_connected(unit_poscar));  // closed after the last value
 
-    read_fresh(textio::memory_source(example_two));
+    read_fresh(textio::memory_source(example_two, "POSCAR"));
     EXPECT_EQ(alatt, 1.5);
     EXPECT_EQ(bcell, (matrix3{4, 0, 0, 0, 4, 0, 0, 0, 4}));
     EXPECT_EQ(latt, (matrix3{3, 0, 0, 0, 3, 0, 0, 0, 3}));

@@ -23,7 +23,7 @@ struct source {
 
 source file_source(std::string path);  // name = path
 source descriptor_source(int fd, std::string name);
-source memory_source(std::string_view bytes, std::string name = "POSCAR");
+source memory_source(std::string_view bytes, std::string name);
 source stream_source(long (*pull)(void*, char*, std::size_t), void* context, std::string name);
 
 // Connects the source as an input unit. A file is opened for reading (it must

@@ -1,0 +1,110 @@
+// Per-input lines, progress line, report lines and summary of a batch.
+#include "velkorin/batch_lines.hpp"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "velkorin/command_texts.hpp"
+
+namespace velkorin {
+
+namespace {
+
+constexpr std::size_t progress_from = 21;         // inputs needed for a progress line
+constexpr long long progress_every_ns = 100'000'000;  // at most ten redraws a second
+
+long long now_ns() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+std::string number(std::size_t n) { return std::to_string(n); }
+
+}  // namespace
+
+void write_text(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t k = ::write(fd, text.data(), text.size());
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(k));
+    }
+}
+
+std::string killed_text(int signal) { return fill(texts::killed_by_signal, {std::to_string(signal)}); }
+
+std::string lost_text() { return std::string(texts::no_report); }
+
+outcome no_process_outcome(int error) {
+    outcome o;
+    o.status = 10;
+    o.message = fill(texts::no_process, {std::strerror(error)});
+    return o;
+}
+
+batch_lines::batch_lines(const std::vector<input>& inputs, const command_line& c, report_file& report)
+    : inputs_(inputs), c_(c), report_(report) {
+    show_progress_ = !c.quiet && inputs.size() >= progress_from && ::isatty(2) == 1;
+}
+
+void batch_lines::completed(std::size_t index, const outcome& o) {
+    const input& in = inputs_[index];
+    add_line(report_, given_name(in), in.output, o.status == 0 && !c_.check, o);
+    if (o.status == 0) {
+        ++converted_;
+        progress(false);
+        return;
+    }
+    ++failed_;
+    std::string text = progress_shown_ ? std::string(texts::clear_line) : std::string();
+    progress_shown_ = false;
+    const std::string_view name = given_name(in);
+    text.append(name).append(texts::line_separator).append(o.message).append("\n");
+    if (!o.where.empty()) text.append(name).append(texts::line_separator).append(o.where).append("\n");
+    write_text(2, text);
+    progress(true);
+}
+
+void batch_lines::skipped(std::size_t index) {
+    const input& in = inputs_[index];
+    outcome o;
+    o.skipped = true;
+    o.message = fill(texts::skipped_exists, {in.output});
+    add_line(report_, given_name(in), in.output, false, o);
+    ++skipped_;
+    progress(false);
+}
+
+void batch_lines::progress(bool force) {
+    if (!show_progress_) return;
+    const long long t = now_ns();
+    if (!force && progress_shown_ && t - last_progress_ns_ < progress_every_ns) return;
+    last_progress_ns_ = t;
+    const std::string_view format = c_.check ? texts::progress_checked : texts::progress_converted;
+    std::string text(texts::clear_line);
+    text += fill(format, {number(converted_ + failed_ + skipped_), number(inputs_.size()), number(failed_)});
+    write_text(2, text);
+    progress_shown_ = true;
+}
+
+int batch_lines::finish(std::size_t not_started, bool interrupted) {
+    if (progress_shown_) write_text(2, texts::clear_line);
+    progress_shown_ = false;
+    flush(report_);
+    if (!c_.quiet && inputs_.size() > 1) {
+        std::string text = fill(c_.check ? texts::summary_valid : texts::summary_converted,
+                                {number(converted_), number(failed_)});
+        if (skipped_ > 0) text += fill(texts::summary_skipped, {number(skipped_)});
+        if (interrupted && not_started > 0) text += fill(texts::summary_not_started, {number(not_started)});
+        text += '\n';
+        write_text(2, text);
+    }
+    if (interrupted) return 130;
+    return failed_ > 0 ? 10 : 0;
+}
+
+}  // namespace velkorin

@@ -1,0 +1,42 @@
+// What a batch tells as its inputs complete: the lines of each failed input, the
+// progress line on a terminal, the report lines, and the summary with the status.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "velkorin/command_line.hpp"
+#include "velkorin/inputs.hpp"
+#include "velkorin/outcome.hpp"
+#include "velkorin/report_json.hpp"
+
+namespace velkorin {
+
+class batch_lines {
+public:
+    batch_lines(const std::vector<input>& inputs, const command_line& c, report_file& report);
+    void completed(std::size_t index, const outcome& o);
+    void skipped(std::size_t index);
+    // Clears the progress line, prints the summary, flushes the report; the exit status.
+    int finish(std::size_t not_started, bool interrupted);
+
+private:
+    void progress(bool force);
+    const std::vector<input>& inputs_;
+    const command_line& c_;
+    report_file& report_;
+    std::size_t converted_ = 0, failed_ = 0, skipped_ = 0;
+    bool show_progress_ = false;
+    bool progress_shown_ = false;
+    long long last_progress_ns_ = 0;
+};
+
+// Texts of outcomes the parent makes itself.
+std::string killed_text(int signal);
+std::string lost_text();
+outcome no_process_outcome(int error);
+
+// Writes the whole text to a descriptor (EINTR retried; a refused write dropped).
+void write_text(int fd, std::string_view text);
+
+}  // namespace velkorin

@@ -1,0 +1,80 @@
+// Every text of the command line and of a batch run, in one place: usage errors,
+// the help and version texts, per-input lines, the progress line and the summary.
+#pragma once
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace velkorin::texts {
+
+// Usage errors (status 8): one line on standard error, then the hint. %s is
+// filled in order by the caller.
+inline constexpr std::string_view usage_prefix = "velkorin: ";
+inline constexpr std::string_view usage_hint = "Try 'velkorin --help' for more information.";
+inline constexpr std::string_view unknown_option = "unknown option '%s'";
+inline constexpr std::string_view ambiguous_option = "option '%s' is ambiguous";
+inline constexpr std::string_view missing_value = "option '%s' needs a value";
+inline constexpr std::string_view unexpected_value = "option '%s' takes no value";
+inline constexpr std::string_view bad_jobs = "-j needs a whole number from 1, not '%s'";
+inline constexpr std::string_view bad_name = "--name needs a file name without '/', not '%s'";
+inline constexpr std::string_view empty_value = "option '%s' needs a value that is not empty";
+inline constexpr std::string_view output_with_several = "-o takes one input, not %s";
+inline constexpr std::string_view stdin_twice = "standard input ('-') given more than once";
+inline constexpr std::string_view stdin_and_list = "'-' and '--files-from -' both read standard input";
+inline constexpr std::string_view same_output = "'%s' and '%s' would both write '%s'";
+inline constexpr std::string_view list_unreadable = "cannot read the list '%s': %s";
+inline constexpr std::string_view report_unwritable = "cannot write the report '%s': %s";
+
+inline constexpr std::string_view help =
+    "Usage: velkorin [OPTIONS] [INPUT...]\n"
+    "Convert crystal structures from the POSCAR layout to STRU.\n"
+    "\n"
+    "With no INPUT, ./POSCAR is converted to ./STRU. An INPUT is a file in the\n"
+    "POSCAR layout (STRU is written beside it), a directory holding POSCAR, or -\n"
+    "for standard input (STRU then goes to standard output). Gzipped inputs are\n"
+    "decompressed as they are read.\n"
+    "\n"
+    "  -o, --output FILE      write STRU to FILE (one input only); - for standard output\n"
+    "      --name NAME        the name of the file written beside each input (STRU)\n"
+    "      --files-from FILE  more inputs, one per line or NUL-separated; - reads them\n"
+    "                         from standard input\n"
+    "  -n, --no-clobber       skip an input whose output file exists\n"
+    "      --check            check the inputs as a conversion would, write nothing\n"
+    "  -j, --jobs N           convert up to N inputs at once (default: the CPUs available)\n"
+    "  -q, --quiet            no progress line and no summary\n"
+    "      --report FILE      one JSON line per input to FILE\n"
+    "  -h, --help             show this text\n"
+    "      --version          show the version\n"
+    "\n"
+    "Exit status: 0 converted; 1-7 the input was refused; 8 a usage error; 10 some\n"
+    "of several inputs failed; 130 interrupted; other numbers, a file could not be\n"
+    "read or written (see the manual page).\n";
+
+inline constexpr std::string_view version_prefix = "velkorin ";
+
+// Several inputs, on standard error.
+inline constexpr std::string_view line_separator = ": ";
+inline constexpr std::string_view killed_by_signal = "killed by signal %s";
+inline constexpr std::string_view no_report = "the conversion ended without a report";
+inline constexpr std::string_view no_process = "no process could be started for it: %s";
+inline constexpr std::string_view skipped_exists = "skipped, '%s' exists";
+inline constexpr std::string_view progress_converted = "converted %s of %s, %s failed";
+inline constexpr std::string_view progress_checked = "checked %s of %s, %s failed";
+inline constexpr std::string_view summary_converted = "velkorin: %s converted, %s failed";
+inline constexpr std::string_view summary_valid = "velkorin: %s valid, %s failed";
+inline constexpr std::string_view summary_skipped = ", %s skipped";
+inline constexpr std::string_view summary_not_started = ", %s not started (interrupted)";
+// Moves to the start of the line and clears it (a terminal's control sequence).
+inline constexpr std::string_view clear_line = "\r\033[K";
+
+// How texts name standard input.
+inline constexpr std::string_view standard_input = "standard input";
+
+}  // namespace velkorin::texts
+
+namespace velkorin {
+
+// The format with each %s replaced by the next value, in order.
+std::string fill(std::string_view format, std::initializer_list<std::string_view> values);
+
+}  // namespace velkorin

@@ -1,0 +1,37 @@
+// The inputs of a run and the file each one writes: INPUT files, directories and
+// "-", the --files-from list, output paths beside the inputs, and the checks that
+// two inputs never write one file.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "velkorin/command_line.hpp"
+
+namespace velkorin {
+
+struct input {
+    std::string given;            // as on the command line or in the list; empty for the default ./POSCAR
+    std::string path;             // the file read: "runs/a/CONTCAR", "run1/POSCAR"; empty for standard input
+    std::string output;           // the file written; "-" for standard output
+    bool standard_input = false;  // given as "-"
+};
+
+// How texts name the input: the file read as given, or "standard input".
+std::string_view text_name(const input& in);
+
+// The input as the per-input lines of several inputs name it: as given.
+std::string_view given_name(const input& in);
+
+// Every input of the command line in order (the list's after the arguments); the
+// default ./POSCAR -> ./STRU when there is neither. Reads the list; raises
+// usage_error for -o with several inputs, "-" twice or with "--files-from -", an
+// unreadable list, and two inputs that would write the same file (compared on
+// the output's directory as the system resolves it; not with --check).
+std::vector<input> resolve_inputs(const command_line& c);
+
+// The entries of a list: NUL-separated when it holds a NUL, else one per line;
+// empty entries are dropped.
+std::vector<std::string> split_list(std::string_view bytes);
+
+}  // namespace velkorin

@@ -1,0 +1,115 @@
+// JSON text of the report lines: string escaping and the object of one input.
+#include "velkorin/report_json.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "velkorin/command_line.hpp"
+#include "velkorin/command_texts.hpp"
+
+namespace velkorin {
+
+namespace {
+
+// Length of the valid UTF-8 sequence at text[i], or 0.
+std::size_t utf8_length(std::string_view text, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = b(i);
+    std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+    // Overlong forms, surrogates and values past U+10FFFF.
+    if (n == 3 && ((c == 0xE0 && b(i + 1) < 0xA0) || (c == 0xED && b(i + 1) >= 0xA0))) return 0;
+    if (n == 4 && ((c == 0xF0 && b(i + 1) < 0x90) || (c == 0xF4 && b(i + 1) >= 0x90))) return 0;
+    return n;
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else if (c >= 0x80) {
+            const std::size_t n = utf8_length(text, i);
+            if (n == 0) {
+                out += "\xEF\xBF\xBD";
+                ++i;
+                continue;
+            }
+            out.append(text.substr(i, n));
+            i += n;
+            continue;
+        } else {
+            out += static_cast<char>(c);
+        }
+        ++i;
+    }
+    out += '"';
+}
+
+void append_report_line(std::string& out, std::string_view input, std::string_view output, bool wrote,
+                        const outcome& o) {
+    out += "{\"input\": ";
+    append_json_string(out, input);
+    out += ", \"output\": ";
+    if (wrote) {
+        append_json_string(out, output);
+    } else {
+        out += "null";
+    }
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, o.status).ptr;
+    out += ", \"status\": ";
+    out.append(digits, end);
+    out += ", \"message\": ";
+    std::string message = o.message;
+    if (!o.where.empty()) message += "\n" + o.where;
+    append_json_string(out, message);
+    out += "}\n";
+}
+
+report_file open_report(const std::string& path) {
+    report_file r;
+    r.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (r.fd < 0) throw usage_error{fill(texts::report_unwritable, {path, std::strerror(errno)})};
+    return r;
+}
+
+void add_line(report_file& r, std::string_view input, std::string_view output, bool wrote, const outcome& o) {
+    if (r.fd < 0) return;
+    append_report_line(r.pending, input, output, wrote, o);
+    if (r.pending.size() >= (std::size_t{1} << 16)) flush(r);
+}
+
+void flush(report_file& r) {
+    std::size_t done = 0;
+    while (r.fd >= 0 && done < r.pending.size()) {
+        const ssize_t k = ::write(r.fd, r.pending.data() + done, r.pending.size() - done);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) break;  // a full disk loses report lines, never a conversion
+        done += static_cast<std::size_t>(k);
+    }
+    r.pending.clear();
+}
+
+}  // namespace velkorin

@@ -32,7 +32,7 @@ mode_t mode_of(const std::string& path) {
 TEST(RunFrame, CreatesStruWithModeFromUmask) {
     scratch_dir d;
     d.put("POSCAR", gan_poscar);
-    auto r = run_velkorin(d.path, {"--ignored", "arguments"}, {"sh", "-c", "umask 027; exec \"$0\" \"$@\""});
+    auto r = run_velkorin(d.path, {}, {"sh", "-c", "umask 027; exec \"$0\" \"$@\""});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");

@@ -38,7 +38,7 @@ void refill(input_file& in) {
     if (rest > max_record + 1) record_too_long();  // + 1: a CR before the line feed to come
     if (in.begin > 0 && rest > 0) std::memmove(in.buf.data(), in.buf.data() + in.begin, rest);
     if (in.buf.size() > 2 * in_block && rest < in_block / 2) {
-        std::vector<char> block(in_block);
+        byte_buffer block(in_block);
         std::memcpy(block.data(), in.buf.data(), rest);
         in.buf.swap(block);
     }

@@ -4,10 +4,32 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace textio {
+
+// Allocates without value-initializing: a buffer's pages are touched only as
+// bytes are read or written into them (a megabyte of zeros is 256 page faults
+// that a small file does not need).
+template <class T>
+struct uninitialized_allocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = uninitialized_allocator<U>;
+    };
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+using byte_buffer = std::vector<char, uninitialized_allocator<char>>;
 
 struct output_file {
     int fd = -1;
@@ -15,7 +37,9 @@ struct output_file {
     bool readonly = false;    // opened read-only after a refused read-write open
     bool cut_pending = true;  // cut the file at the first record written
     bool failed = false;      // a write was refused; nothing more is written
-    std::vector<char> buf;
+    std::uint64_t old_size = 0;  // bytes of an existing regular file, cut to the written length at its close
+    std::uint64_t written = 0;   // bytes written since the open
+    byte_buffer buf;
     std::size_t used = 0;
 };
 
@@ -30,7 +54,7 @@ struct input_file {
     long (*pull)(void*, char*, std::size_t) = nullptr;  // a stream source
     void* context = nullptr;
     std::uint64_t size = 0;  // bytes of the source when known, else 0
-    std::vector<char> buf;
+    byte_buffer buf;
     const char* data = nullptr;  // buf.data(), or the bytes in memory
     std::size_t begin = 0;       // first unread byte
     std::size_t end = 0;         // end of the bytes read so far
@@ -70,5 +94,9 @@ void add_connection(connection c);
 
 // Writes out the unit's buffered records (buffered output); raises on a refused write.
 void flush(connection& c);
+
+// At the close of an output: an existing file that was longer is cut to the
+// bytes written; raises on a refused cut.
+void cut_to_written(connection& c);
 
 }  // namespace textio

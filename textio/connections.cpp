@@ -57,9 +57,11 @@ void close_connection(connection& c, bool raise_errors) {
     if (c.out) {
         if (raise_errors) {
             flush(c);
+            cut_to_written(c);
         } else {
             try {
                 flush(c);
+                cut_to_written(c);
             } catch (const io_failure&) {
             }
         }

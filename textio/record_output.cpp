@@ -1,10 +1,12 @@
 // Buffered record output: records appended to a unit's buffer of a megabyte,
-// written out with few system calls; the cut of a file at its first record.
+// written out with few system calls; an existing file written over and cut to
+// its new length.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "textio/connection_table.hpp"
@@ -17,9 +19,10 @@ namespace {
 
 constexpr std::size_t out_capacity = std::size_t{1} << 20;  // flushed when full
 
-// Writes all n bytes; 0, or the errno of the refused write (a device that
-// takes nothing is reported as full; a pipe whose reader has gone as EPIPE).
-int write_quietly(int fd, const char* p, std::size_t n) noexcept {
+// Writes all n bytes, counting them in *done; 0, or the errno of the refused
+// write (a device that takes nothing is reported as full; a pipe whose reader
+// has gone as EPIPE).
+int write_quietly(int fd, const char* p, std::size_t n, std::uint64_t& done) noexcept {
     while (n > 0) {
         ssize_t k = ::write(fd, p, n);
         if (k < 0) {
@@ -29,34 +32,36 @@ int write_quietly(int fd, const char* p, std::size_t n) noexcept {
         if (k == 0) return ENOSPC;
         p += k;
         n -= static_cast<std::size_t>(k);
+        done += static_cast<std::uint64_t>(k);
     }
     return 0;
 }
 
 void write_all(connection& c, const char* p, std::size_t n) {
-    if (const int err = write_quietly(c.out->fd, p, n)) {
+    if (const int err = write_quietly(c.out->fd, p, n, c.out->written)) {
         c.out->failed = true;
         c.out->used = 0;
+        // The file holds what reached it, as if it had been cut first.
+        if (c.out->old_size > c.out->written) {
+            [[maybe_unused]] const int ignored = ::ftruncate(c.out->fd, static_cast<off_t>(c.out->written));
+        }
+        c.out->old_size = 0;
         raise_io_failure(write_error, c.unit, c.path, err);
     }
 }
 
 // Called for the first record of a connection: a read-only connection refuses
-// it, a regular file is cut at the write position (always its start here).
-// An empty file is left as it is: on some file systems (ext4) cutting a file to
-// zero length makes its close wait for the data to be written out.
+// it. An existing regular file is written over from its start (the write
+// position) and cut to the written length at its close: the same bytes as a
+// cut before the first record, without cutting to zero length, which on some
+// file systems (ext4) makes the close wait for the data to be written out.
 void first_record(connection& c) {
     output_file& o = *c.out;
     if (o.readonly) raise_io_failure(readonly_write, c.unit, c.path, 0);
     o.cut_pending = false;
     struct stat st;
-    if (::fstat(o.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        if (::ftruncate(o.fd, 0) != 0) {
-            int err = errno;
-            o.failed = true;
-            raise_io_failure(write_error, c.unit, c.path, err);
-        }
-    }
+    if (::fstat(o.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        o.old_size = static_cast<std::uint64_t>(st.st_size);
 }
 
 // The output that records_room last gave room in.
@@ -70,6 +75,17 @@ void flush(connection& c) {
     std::size_t n = o.used;
     o.used = 0;
     write_all(c, o.buf.data(), n);
+}
+
+void cut_to_written(connection& c) {
+    output_file& o = *c.out;
+    if (o.failed || o.old_size <= o.written) return;
+    o.old_size = 0;
+    if (::ftruncate(o.fd, static_cast<off_t>(o.written)) != 0) {
+        int err = errno;
+        o.failed = true;
+        raise_io_failure(write_error, c.unit, c.path, err);
+    }
 }
 
 void put_record(int unit, std::string_view text) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+#include "textio/io_failure.hpp"
+
 namespace velkorin {
 
 namespace {
@@ -109,12 +111,24 @@ long pull_gzip(void* context, char* buffer, std::size_t n) {
     return in.gzip ? inflate_some(in, buffer, n) : pass_through(in, buffer, n);
 }
 
+void read_to_end(gzip_input& in, int unit, const std::string& name) {
+    if (in.block == nullptr || !in.gzip) return;
+    char sink[16384];
+    for (;;) {
+        const long k = pull_gzip(&in, sink, sizeof sink);
+        if (k == 0) return;
+        if (k < 0) textio::raise_io_failure(textio::read_error, unit, name, errno);
+    }
+}
+
 void release(gzip_input& in) {
     if (in.z != nullptr) inflateEnd(in.z);
     delete in.z;
     delete[] in.block;
     in.z = nullptr;
     in.block = nullptr;
+    if (in.owns_fd && in.fd >= 0) ::close(in.fd);
+    in.fd = -1;
 }
 
 }  // namespace velkorin

@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "velkorin/command_texts.hpp"
 
@@ -47,9 +47,20 @@ std::string read_list(const std::string& list) {
     return bytes;
 }
 
-// Where one input is read and what it writes beside itself; its directory's
-// identity goes into *key for the same-output check.
-input place(std::string given, const command_line& c, std::string* key) {
+// The directory an output is written in, as the system resolves it: its device
+// and inode, so "a/", "./a" and a link to a name one directory. A directory
+// that cannot be found is known by the output's text instead (known false).
+struct output_dir {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool known = false;
+    std::size_t index = 0;
+};
+
+// Where one input is read and what it writes beside itself. Nothing here
+// allocates beyond what the input keeps: the parent of a batch forks with its
+// heap as it is, and freed chunks there cost every child copied pages.
+input place(std::string given, const command_line& c, output_dir* where) {
     input in;
     in.given = std::move(given);
     if (in.given == "-") {
@@ -59,18 +70,48 @@ input place(std::string given, const command_line& c, std::string* key) {
     }
     struct stat st;
     const bool directory = ::stat(in.given.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    std::string dir = directory ? in.given : in.given.substr(0, in.given.rfind('/') + 1);
+    const std::string_view dir =
+        directory ? std::string_view(in.given) : std::string_view(in.given).substr(0, in.given.rfind('/') + 1);
     in.path = directory ? joined(in.given, "POSCAR") : in.given;
     in.output = c.have_output ? c.output : joined(dir, c.name);
-    if (key == nullptr) return in;
-    // The directory as the system resolves it: its device and inode, so "a/",
-    // "./a" and a link to a name one directory.
-    if (!directory && ::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) {
-        *key = "path:" + in.output;
-        return in;
+    if (where == nullptr) return in;
+    if (!directory) {
+        // The output's text up to its name, which ends in '/' unless empty.
+        char parent[4097] = ".";
+        if (dir.size() >= sizeof parent) return in;
+        if (!dir.empty()) *std::copy(dir.begin(), dir.end(), parent) = '\0';
+        if (::stat(parent, &st) != 0) return in;
     }
-    *key = std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + '/' + c.name;
+    where->dev = st.st_dev;
+    where->ino = st.st_ino;
+    where->known = true;
     return in;
+}
+
+// The first two inputs that write one file, or false.
+bool clash(std::vector<output_dir>& dirs, const std::vector<input>& inputs, std::size_t& first, std::size_t& second) {
+    const auto before = [&](const output_dir& a, const output_dir& b) {
+        if (a.known != b.known) return a.known;
+        if (a.known && (a.dev != b.dev || a.ino != b.ino)) return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino;
+        if (!a.known && inputs[a.index].output != inputs[b.index].output)
+            return inputs[a.index].output < inputs[b.index].output;
+        return a.index < b.index;
+    };
+    std::sort(dirs.begin(), dirs.end(), before);
+    bool found = false;
+    for (std::size_t k = 1; k < dirs.size(); ++k) {
+        const output_dir& a = dirs[k - 1];
+        const output_dir& b = dirs[k];
+        const bool same = a.known == b.known && (a.known ? a.dev == b.dev && a.ino == b.ino
+                                                         : inputs[a.index].output == inputs[b.index].output);
+        // The clash named is the one whose second input comes first on the command line.
+        if (same && (!found || b.index < second)) {
+            first = a.index;
+            second = b.index;
+            found = true;
+        }
+    }
+    return found;
 }
 
 void check_standard_input(const std::vector<std::string>& given, const command_line& c) {
@@ -116,16 +157,18 @@ std::vector<input> resolve_inputs(const command_line& c) {
     check_standard_input(given, c);
     if (c.have_output && given.size() > 1) usage(fill(texts::output_with_several, {std::to_string(given.size())}));
     const bool compare = given.size() > 1 && !c.check;
-    std::unordered_map<std::string, std::size_t> writers;
+    std::vector<output_dir> dirs;
     inputs.reserve(given.size());
-    std::string key;
     for (std::string& g : given) {
-        inputs.push_back(place(std::move(g), c, compare ? &key : nullptr));
-        const input& in = inputs.back();
-        if (!compare || in.standard_input) continue;
-        const auto [it, fresh] = writers.emplace(key, inputs.size() - 1);
-        if (!fresh) usage(fill(texts::same_output, {inputs[it->second].given, in.given, in.output}));
+        output_dir where;
+        inputs.push_back(place(std::move(g), c, compare ? &where : nullptr));
+        if (!compare || inputs.back().standard_input) continue;
+        where.index = inputs.size() - 1;
+        dirs.push_back(where);
     }
+    std::size_t first = 0, second = 0;
+    if (compare && clash(dirs, inputs, first, second))
+        usage(fill(texts::same_output, {inputs[first].given, inputs[second].given, inputs[second].output}));
     return inputs;
 }
 

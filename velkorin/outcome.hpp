@@ -1,6 +1,7 @@
 // How one input's conversion ended, as a batch reports it.
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace velkorin {
 
@@ -10,5 +11,20 @@ struct outcome {
     std::string where;    // "line L, <item>: <what>" when the failure says where it was found; else empty
     bool skipped = false; // -n and the output existed: nothing was read
 };
+
+}  // namespace velkorin
+
+namespace textio {
+struct io_failure;
+}
+
+namespace velkorin {
+
+// A refusal's outcome: its line without the leading blanks.
+outcome refused_outcome(int status, std::string_view line);
+
+// A fatal diagnostic's outcome: its severe line, and where the failure was found
+// when the reader said.
+outcome failure_outcome(const textio::io_failure& f);
 
 }  // namespace velkorin

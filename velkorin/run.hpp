@@ -3,15 +3,25 @@
 #include <string_view>
 
 #include "textio/source.hpp"
+#include "velkorin/gzip_source.hpp"
+#include "velkorin/stru_options.hpp"
 
 namespace velkorin {
 
 // The unit STRU is connected as; diagnostics quote it.
 inline constexpr int unit_stru = 11;
 
+// How a conversion ends its run, beyond the input and the output path.
+struct conversion {
+    bool to_standard_output = false;  // STRU is written on standard output (unit 6), after every check
+    bool check_only = false;          // every check before STRU is opened, then nothing written
+    const stru_options* stru = nullptr;  // the writer's options; null for none
+    gzip_input* compressed = nullptr;    // the input's gzip adapter: read to its end before anything is written
+};
+
 // Raises a refusal, the silent stop or an io_failure; returns after the last
 // record of the output has been handed to its connection.
-void convert(const textio::source& input, std::string_view output_path);
+void convert(const textio::source& input, std::string_view output_path, const conversion& how = {});
 
 // The program's run: ./POSCAR to ./STRU.
 void convert();

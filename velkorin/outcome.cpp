@@ -1,0 +1,38 @@
+// Outcomes of refusals and fatal diagnostics, as a batch child reports them.
+#include "velkorin/outcome.hpp"
+
+#include <algorithm>
+
+#include "textio/diagnostics.hpp"
+#include "textio/io_failure.hpp"
+#include "textio/messages.hpp"
+
+namespace velkorin {
+
+outcome refused_outcome(int status, std::string_view line) {
+    outcome o;
+    o.status = status;
+    o.message = line.substr(std::min(line.size(), line.find_first_not_of(' ')));
+    return o;
+}
+
+outcome failure_outcome(const textio::io_failure& f) {
+    outcome o;
+    o.status = f.number;
+    // The severe line is the one after the optional system line; the traceback follows it.
+    const std::string text = textio::format_diagnostic(f);
+    const std::string_view head = textio::messages::severe_header.substr(0, textio::messages::severe_header.find('('));
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line(text.data() + start, end - start);
+        if (line.starts_with(head)) {
+            o.message = line;
+            break;
+        }
+        start = end + 1;
+    }
+    return o;
+}
+
+}  // namespace velkorin

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -64,12 +65,12 @@ std::optional<std::string> scratch_dir::get(const std::string& name) const {
 }
 
 run_result run_velkorin(const std::string& dir, const std::vector<std::string>& args,
-                        const std::vector<std::string>& prefix) {
-    return run_program(VELKORIN_BIN, dir, args, prefix);
+                        const std::vector<std::string>& prefix, const std::string& stdin_path) {
+    return run_program(VELKORIN_BIN, dir, args, prefix, stdin_path);
 }
 
 run_result run_program(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
-                       const std::vector<std::string>& prefix) {
+                       const std::vector<std::string>& prefix, const std::string& stdin_path) {
     scratch_dir io;
     std::string out_path = io.file("stdout"), err_path = io.file("stderr");
     std::vector<std::string> argv = prefix;
@@ -79,7 +80,7 @@ run_result run_program(const std::string& program, const std::string& dir, const
     if (pid == 0) {
         int o = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         int e = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        int n = ::open("/dev/null", O_RDONLY);
+        int n = ::open(stdin_path.c_str(), O_RDONLY);
         if (o < 0 || e < 0 || n < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
         ::dup2(n, 0);
         ::dup2(o, 1);
@@ -115,6 +116,20 @@ std::vector<std::string> lines(const std::string& text) {
         start = nl + 1;
     }
     return v;
+}
+
+std::string gzipped(const std::string& text) {
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, text.size()) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
 }
 
 bool running_as_root() { return ::geteuid() == 0; }

@@ -27,19 +27,23 @@ struct run_result {
 };
 
 // Runs the velkorin binary in dir; prefix is a command that wraps it (for example
-// setpriv to drop privileges).
+// setpriv to drop privileges); standard input is read from stdin_path.
 run_result run_velkorin(const std::string& dir, const std::vector<std::string>& args = {},
-                        const std::vector<std::string>& prefix = {});
+                        const std::vector<std::string>& prefix = {}, const std::string& stdin_path = "/dev/null");
 
 // The same for another program of the build (a test driver).
 run_result run_program(const std::string& program, const std::string& dir,
-                       const std::vector<std::string>& args = {}, const std::vector<std::string>& prefix = {});
+                       const std::vector<std::string>& args = {}, const std::vector<std::string>& prefix = {},
+                       const std::string& stdin_path = "/dev/null");
 
 // The first line of a text, without its line feed.
 std::string first_line(const std::string& text);
 
 // Lines of a text.
 std::vector<std::string> lines(const std::string& text);
+
+// The text compressed as a gzip stream (one member).
+std::string gzipped(const std::string& text);
 
 // A prefix that runs the program as an unprivileged user, or empty when the
 // tests already run unprivileged. Root ignores permission bits.

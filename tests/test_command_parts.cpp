@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -177,20 +176,6 @@ TEST(CommandParts, JsonStringsEscapeQuotesControlsAndBadBytes) {
     EXPECT_EQ(line,
               "{\"input\": \"a\", \"output\": null, \"status\": 59, \"message\": \"forrtl: severe (59): list-directed "
               "I/O syntax error, unit 2, file /x/POSCAR\\nline 7, count of species 1: 'x'\"}\n");
-}
-
-std::string gzipped(const std::string& text, int level = 6) {
-    z_stream z{};
-    deflateInit2(&z, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, text.size()) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
 }
 
 // Everything the adapter gives over the file's bytes, pulled n bytes at a time;

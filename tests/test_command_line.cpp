@@ -1,0 +1,283 @@
+// The command line as a user meets it, whole processes: a table of command
+// lines over the files present (status, standard output, the first line of
+// standard error, the files there afterwards), batches with every kind of
+// failure and their report, state that never passes between inputs, and an
+// interrupted batch.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support.hpp"
+#include "velkorin/command_texts.hpp"
+#include "velkorin/version.hpp"
+
+using namespace testing_support;
+
+namespace {
+
+std::string example(const std::string& name, const std::string& file) {
+    std::ifstream in(std::string(VELKORIN_SOURCE_DIR) + "/examples/" + name + "/" + file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const std::string gan = example("gan", "POSCAR");
+const std::string gan_stru = example("gan", "STRU");
+const std::string bad_lattice = "x\n1.0\n0 0 0\n0 0 0\n0 0 0\nSi\n1\nDirect\n0 0 0\n";
+const std::string lattice_line = "   ERROR in lattice cell. Stop!!!";
+const std::string old_stru = "STRU of an earlier run\n";
+
+const std::string gan_gz = gzipped(gan);
+
+void put_all(const scratch_dir& d, const std::map<std::string, std::string>& files) {
+    for (const auto& [name, content] : files) {
+        if (const auto slash = name.rfind('/'); slash != std::string::npos)
+            std::filesystem::create_directories(d.file(name.substr(0, slash)));
+        d.put(name, content);
+    }
+}
+
+struct row {
+    const char* what;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> files;  // before the run
+    std::string stdin_text;                     // standard input ("" for none)
+    int status;
+    std::string out;                            // standard output, whole
+    std::string err_first;                      // first line of standard error; {dir} is the run's directory
+    std::map<std::string, std::string> after;   // files and their bytes afterwards ("?" for any bytes)
+    std::vector<std::string> absent;            // files that must not exist afterwards
+};
+
+const std::string help_text(velkorin::texts::help);
+const std::string version_line = "velkorin " + std::string(velkorin::version) + "\n";
+const std::string hint_line = std::string(velkorin::texts::usage_hint);
+
+const std::vector<row> rows = {
+    // No arguments: every byte as it has always been.
+    {"no arguments", {}, {{"POSCAR", gan}}, "", 0, "", "", {{"STRU", gan_stru}}, {}},
+    {"no arguments, no POSCAR", {}, {{"STRU", old_stru}}, "", 1, "Error: file = POSCAR is not found, ABORTING!\n", "",
+     {{"STRU", old_stru}}, {}},
+    {"no arguments, refused", {}, {{"POSCAR", bad_lattice}}, "", 2, lattice_line + "\n", "", {}, {"STRU"}},
+    // Help and version: nothing read or written.
+    {"help", {"--help"}, {{"POSCAR", gan}}, "", 0, help_text, "", {}, {"STRU"}},
+    {"help short, with inputs", {"run1", "-h"}, {{"POSCAR", gan}}, "", 0, help_text, "", {}, {"STRU", "run1"}},
+    {"version", {"--version"}, {{"POSCAR", gan}}, "", 0, version_line, "", {}, {"STRU"}},
+    // Other names and places.
+    {"a file", {"runs/a/CONTCAR"}, {{"runs/a/CONTCAR", gan}}, "", 0, "", "", {{"runs/a/STRU", gan_stru}}, {"STRU"}},
+    {"a directory", {"run1/"}, {{"run1/POSCAR", gan}}, "", 0, "", "", {{"run1/STRU", gan_stru}}, {"STRU"}},
+    {"a directory without POSCAR", {"run1"}, {{"run1/CONTCAR", gan}}, "", 1,
+     "Error: file = run1/POSCAR is not found, ABORTING!\n", "", {}, {"run1/STRU"}},
+    {"a missing file", {"runs/CONTCAR"}, {}, "", 1, "Error: file = runs/CONTCAR is not found, ABORTING!\n", "", {},
+     {"runs/STRU", "STRU"}},
+    {"--name", {"--name", "STRU_relaxed", "CONTCAR"}, {{"CONTCAR", gan}}, "", 0, "", "", {{"STRU_relaxed", gan_stru}},
+     {"STRU"}},
+    {"-o a file", {"CONTCAR", "-o", "out/x.stru"}, {{"CONTCAR", gan}, {"out/keep", ""}}, "", 0, "", "",
+     {{"out/x.stru", gan_stru}}, {"STRU"}},
+    {"-o with no input", {"-o", "x.stru"}, {{"POSCAR", gan}}, "", 0, "", "", {{"x.stru", gan_stru}}, {"STRU"}},
+    // Standard output: nothing there unless the conversion succeeds.
+    {"-o -", {"-o", "-", "CONTCAR"}, {{"CONTCAR", gan}}, "", 0, gan_stru, "", {}, {"STRU"}},
+    {"-o -, refused", {"-o", "-", "CONTCAR"}, {{"CONTCAR", bad_lattice}}, "", 2, "", lattice_line, {}, {"STRU"}},
+    {"-o -, missing", {"-o-"}, {}, "", 1, "", "Error: file = POSCAR is not found, ABORTING!", {}, {"STRU"}},
+    {"-o -, unreadable values", {"-o", "-", "P"}, {{"P", "t\n1.0\n1 0 0\n0 1 0\n0 0 1\nSi\n1\nDirect\nx y z\n"}}, "",
+     59, "", "forrtl: severe (59): list-directed I/O syntax error, unit 2, file {dir}/P", {}, {"STRU"}},
+    {"standard input", {"-"}, {}, gan, 0, gan_stru, "", {}, {"STRU"}},
+    {"standard input, refused", {"-"}, {}, bad_lattice, 2, "", lattice_line, {}, {"STRU"}},
+    {"standard input to a file", {"-", "-o", "s"}, {}, gan, 0, "", "", {{"s", gan_stru}}, {"STRU"}},
+    {"standard input, empty", {"-"}, {}, "", 24, "",
+     "forrtl: severe (24): end-of-file during read, unit 2, file standard input", {}, {"STRU"}},
+    // Gzipped inputs.
+    {"gzipped", {"CONTCAR.gz"}, {{"CONTCAR.gz", gan_gz}}, "", 0, "", "", {{"STRU", gan_stru}}, {}},
+    {"gzipped on standard input", {"-"}, {}, gan_gz, 0, gan_stru, "", {}, {"STRU"}},
+    {"gzipped, cut short", {"CONTCAR.gz"}, {{"CONTCAR.gz", gan_gz.substr(0, gan_gz.size() - 6)}, {"STRU", old_stru}},
+     "", 39, "", "forrtl: Bad message", {{"STRU", old_stru}}, {}},
+    {"gzipped, damaged", {"-o", "-", "c.gz"}, {{"c.gz", gan_gz.substr(0, 12) + std::string(20, 'x')}}, "", 39, "",
+     "forrtl: Bad message", {}, {"STRU"}},
+    {"gzipped, refused", {"c.gz"}, {{"c.gz", gzipped(bad_lattice)}}, "", 2, lattice_line + "\n", "", {}, {"STRU"}},
+    // --check and -n.
+    {"--check", {"--check", "CONTCAR"}, {{"CONTCAR", gan}}, "", 0, "", "", {}, {"STRU"}},
+    {"--check, refused", {"--check", "CONTCAR"}, {{"CONTCAR", bad_lattice}}, "", 2, lattice_line + "\n", "", {},
+     {"STRU"}},
+    {"-n, output there", {"-n", "CONTCAR"}, {{"CONTCAR", gan}, {"STRU", old_stru}}, "", 0, "",
+     "CONTCAR: skipped, 'STRU' exists", {{"STRU", old_stru}}, {}},
+    {"-n, output not there", {"--no-clobber", "CONTCAR"}, {{"CONTCAR", gan}}, "", 0, "", "", {{"STRU", gan_stru}}, {}},
+    // Usage errors: nothing read or written.
+    {"unknown option", {"--bogus"}, {{"POSCAR", gan}}, "", 8, "", "velkorin: unknown option '--bogus'", {}, {"STRU"}},
+    {"-j 0", {"-j", "0", "a", "b"}, {{"a/POSCAR", gan}, {"b/POSCAR", gan}}, "", 8, "",
+     "velkorin: -j needs a whole number from 1, not '0'", {}, {"a/STRU", "b/STRU"}},
+    {"-o with two inputs", {"-o", "x", "a", "b"}, {{"a/POSCAR", gan}, {"b/POSCAR", gan}}, "", 8, "",
+     "velkorin: -o takes one input, not 2", {}, {"a/STRU", "b/STRU", "x"}},
+    {"two inputs, one output", {"a", "./a/CONTCAR"}, {{"a/POSCAR", gan}, {"a/CONTCAR", gan}}, "", 8, "",
+     "velkorin: 'a' and './a/CONTCAR' would both write './a/STRU'", {}, {"a/STRU"}},
+    {"standard input twice", {"-", "--files-from", "-"}, {}, "a\n", 8, "",
+     "velkorin: '-' and '--files-from -' both read standard input", {}, {}},
+    {"unreadable list", {"--files-from", "nothing"}, {{"POSCAR", gan}}, "", 8, "",
+     "velkorin: cannot read the list 'nothing': No such file or directory", {}, {"STRU"}},
+    {"missing value", {"CONTCAR", "--report"}, {{"CONTCAR", gan}}, "", 8, "",
+     "velkorin: option '--report' needs a value", {}, {"STRU"}},
+    // A list of one entry is one input.
+    {"list of one", {"--files-from", "list"}, {{"list", "a\n"}, {"a/POSCAR", gan}}, "", 0, "", "",
+     {{"a/STRU", gan_stru}}, {}},
+    {"empty list", {"--files-from", "list"}, {{"list", ""}, {"POSCAR", gan}}, "", 0, "", "", {}, {"STRU"}},
+};
+
+TEST(CommandLine, TableOfCommandLines) {
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        scratch_dir d;
+        put_all(d, r.files);
+        scratch_dir in;
+        in.put("stdin", r.stdin_text);
+        const run_result got = run_velkorin(d.path, r.args, {}, in.file("stdin"));
+        EXPECT_EQ(got.status, r.status) << got.err;
+        EXPECT_EQ(got.out, r.out);
+        std::string err_first = r.err_first;
+        if (const auto at = err_first.find("{dir}"); at != std::string::npos) err_first.replace(at, 5, d.path);
+        EXPECT_EQ(first_line(got.err), err_first);
+        if (got.status == 8) {
+            EXPECT_EQ(lines(got.err), (std::vector<std::string>{err_first, hint_line}));
+        }
+        for (const auto& [name, bytes] : r.after) {
+            const auto content = d.get(name);
+            ASSERT_TRUE(content.has_value()) << name;
+            if (bytes != "?") {
+                EXPECT_EQ(*content, bytes) << name;
+            }
+        }
+        for (const auto& name : r.absent) EXPECT_FALSE(d.get(name).has_value()) << name;
+    }
+}
+
+// Good, refused, missing, a directory without POSCAR and an unreadable file, one
+// at a time so that the lines come in input order.
+TEST(CommandLine, BatchTellsEveryFailureAndReportsEveryInput) {
+    scratch_dir d;
+    put_all(d, {{"good/POSCAR", gan}, {"bad/POSCAR", bad_lattice}, {"empty/x", ""}, {"locked/POSCAR", gan},
+                {"also/CONTCAR.gz", gan_gz}, {"list", "empty\nlocked/\nalso/CONTCAR.gz\n"}});
+    for (const char* sub : {"good", "bad", "empty", "locked", "also"}) ::chmod(d.file(sub).c_str(), 0777);
+    ::chmod(d.file("locked/POSCAR").c_str(), 0);
+    const run_result r = run_velkorin(d.path, {"good", "bad", "gone/CONTCAR", "-j", "1", "--files-from", "list",
+                                               "--report", "report.json"},
+                                      unprivileged_prefix());
+    EXPECT_EQ(r.status, 10);
+    EXPECT_EQ(r.out, "");
+    const std::string locked = d.path + "/locked/POSCAR";
+    const std::string denied = "forrtl: severe (9): permission to access file denied, unit 2, file " + locked;
+    EXPECT_EQ(lines(r.err), (std::vector<std::string>{
+                                "bad: ERROR in lattice cell. Stop!!!",
+                                "gone/CONTCAR: Error: file = gone/CONTCAR is not found, ABORTING!",
+                                "empty: Error: file = empty/POSCAR is not found, ABORTING!",
+                                "locked/: " + denied,
+                                "velkorin: 2 converted, 4 failed",
+                            }));
+    EXPECT_EQ(d.get("good/STRU"), gan_stru);
+    EXPECT_EQ(d.get("also/STRU"), gan_stru);
+    for (const char* f : {"bad/STRU", "gone", "empty/STRU", "locked/STRU"}) EXPECT_FALSE(d.get(f).has_value()) << f;
+    EXPECT_EQ(d.get("report.json"),
+              "{\"input\": \"good\", \"output\": \"good/STRU\", \"status\": 0, \"message\": \"\"}\n"
+              "{\"input\": \"bad\", \"output\": null, \"status\": 2, \"message\": \"ERROR in lattice cell. Stop!!!\"}\n"
+              "{\"input\": \"gone/CONTCAR\", \"output\": null, \"status\": 1, \"message\": \"Error: file = gone/CONTCAR "
+              "is not found, ABORTING!\"}\n"
+              "{\"input\": \"empty\", \"output\": null, \"status\": 1, \"message\": \"Error: file = empty/POSCAR is not "
+              "found, ABORTING!\"}\n"
+              "{\"input\": \"locked/\", \"output\": null, \"status\": 9, \"message\": \"" +
+                  denied +
+                  "\"}\n"
+                  "{\"input\": \"also/CONTCAR.gz\", \"output\": \"also/STRU\", \"status\": 0, \"message\": \"\"}\n");
+}
+
+TEST(CommandLine, BatchSummariesForChecksSkipsAndQuiet) {
+    scratch_dir d;
+    put_all(d, {{"a/POSCAR", gan}, {"b/POSCAR", gan}, {"b/STRU", old_stru}, {"c/POSCAR", bad_lattice}});
+    run_result r = run_velkorin(d.path, {"--check", "a", "b", "c"});
+    EXPECT_EQ(r.status, 10);
+    EXPECT_EQ(lines(r.err), (std::vector<std::string>{"c: ERROR in lattice cell. Stop!!!",
+                                                      "velkorin: 2 valid, 1 failed"}));
+    EXPECT_FALSE(d.get("a/STRU").has_value());
+    EXPECT_EQ(d.get("b/STRU"), old_stru);
+
+    r = run_velkorin(d.path, {"-n", "a", "b", "-q"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(d.get("a/STRU"), gan_stru);
+    EXPECT_EQ(d.get("b/STRU"), old_stru);
+
+    r = run_velkorin(d.path, {"-n", "a", "b", "--report", "r.json", "c"});
+    EXPECT_EQ(r.status, 10);
+    EXPECT_EQ(lines(r.err).back(), "velkorin: 0 converted, 1 failed, 2 skipped");
+    const auto report = lines(*d.get("r.json"));
+    ASSERT_EQ(report.size(), 3u);
+    EXPECT_NE(std::find(report.begin(), report.end(),
+                        "{\"input\": \"b\", \"output\": null, \"status\": 0, \"message\": \"skipped, 'b/STRU' exists\"}"),
+              report.end());
+}
+
+// Each input in a process of its own: selective dynamics, Cartesian positions
+// and a volume scale before inputs that have none of them, and after.
+TEST(CommandLine, NoStateReachesTheNextInput) {
+    scratch_dir d;
+    const std::vector<std::string> names = {"slab-selective", "gan", "cartesian", "gan", "volume-scale", "gan"};
+    std::vector<std::string> args = {"-j", "1", "-q"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string dir = std::to_string(i) + "-" + names[i];
+        put_all(d, {{dir + "/POSCAR", example(names[i], "POSCAR")}});
+        args.push_back(dir);
+    }
+    for (const auto& order : {args, std::vector<std::string>(args.rbegin(), args.rend() - 3)}) {
+        std::vector<std::string> a = order;
+        if (a.front() != "-j") a.insert(a.begin(), {"-j", "1"});
+        const run_result r = run_velkorin(d.path, a);
+        EXPECT_EQ(r.status, 0) << r.err;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(d.get(std::to_string(i) + "-" + names[i] + "/STRU"), example(names[i], "STRU")) << i;
+    }
+}
+
+// SIGINT: the running conversion (held on a FIFO until the test writes to it)
+// finishes, no other starts, and the summary says so.
+TEST(CommandLine, InterruptedBatchFinishesWhatRunsAndStops) {
+    scratch_dir d;
+    put_all(d, {{"b/POSCAR", gan}, {"c/POSCAR", gan}});
+    std::filesystem::create_directories(d.file("a"));
+    ASSERT_EQ(::mkfifo(d.file("a/POSCAR").c_str(), 0666), 0);
+    const int writer = ::open(d.file("a/POSCAR").c_str(), O_RDWR);  // a writer that has not written yet
+    ASSERT_GE(writer, 0);
+    scratch_dir io;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int e = ::open(io.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (e < 0 || ::chdir(d.path.c_str()) != 0) ::_exit(127);
+        ::dup2(e, 2);
+        ::execl(VELKORIN_BIN, VELKORIN_BIN, "-j", "1", "a", "b", "c", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(pid, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(::write(writer, gan.data(), gan.size()), static_cast<ssize_t>(gan.size()));
+    ::close(writer);
+    int ws = 0;
+    ::waitpid(pid, &ws, 0);
+    ASSERT_TRUE(WIFEXITED(ws));
+    EXPECT_EQ(WEXITSTATUS(ws), 130);
+    EXPECT_EQ(io.get("err"), "velkorin: 1 converted, 0 failed, 2 not started (interrupted)\n");
+    EXPECT_EQ(d.get("a/STRU"), gan_stru);
+    EXPECT_FALSE(d.get("b/STRU").has_value());
+    EXPECT_FALSE(d.get("c/STRU").has_value());
+}
+
+}  // namespace

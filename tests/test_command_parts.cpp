@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "velkorin/gzip_source.hpp"
 #include "velkorin/inputs.hpp"
 #include "velkorin/report_json.hpp"
+#include "velkorin/version.hpp"
 
 using namespace testing_support;
 using velkorin::command_line;
@@ -222,6 +224,19 @@ TEST(CommandParts, GzipSourceInflatesMembersPassesPlainBytesAndRefusesDamage) {
     EXPECT_TRUE(pulled(flipped, false, 4096).ends_with(bad));
     EXPECT_TRUE(pulled(gzipped("one\n") + "trailing", false, 4096).ends_with(bad));
     EXPECT_TRUE(pulled("\x1f\x8b", true, 4096).ends_with(bad));
+}
+
+}  // namespace
+
+namespace {
+
+// The version is the project's (CMakeLists.txt); the manual page's header names it too.
+TEST(CommandParts, ManualPageHeaderNamesTheVersion) {
+    std::ifstream in(std::string(VELKORIN_SOURCE_DIR) + "/docs/velkorin.1");
+    std::string header;
+    std::getline(in, header);
+    EXPECT_NE(header.find("\"velkorin " + std::string(velkorin::version) + "\""), std::string::npos) << header;
+    EXPECT_EQ(std::string(velkorin::version), "0.1.0");
 }
 
 }  // namespace

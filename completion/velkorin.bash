@@ -1,0 +1,25 @@
+# bash completion for velkorin: its options, file names for the options that
+# take a file, and files and directories as inputs.
+_velkorin() {
+    local cur prev
+    cur=${COMP_WORDS[COMP_CWORD]}
+    prev=${COMP_WORDS[COMP_CWORD-1]}
+    local options="-o --output --name --files-from -n --no-clobber --check -j --jobs -q --quiet --report -h --help --version"
+    case $prev in
+        -o|--output|--files-from|--report)
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return ;;
+        --name)
+            COMPREPLY=($(compgen -W "STRU" -- "$cur"))
+            return ;;
+        -j|--jobs)
+            COMPREPLY=($(compgen -W "1 2 4 8 16" -- "$cur"))
+            return ;;
+    esac
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    else
+        COMPREPLY=($(compgen -f -- "$cur"))
+    fi
+}
+complete -o filenames -F _velkorin velkorin

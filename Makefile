@@ -47,12 +47,14 @@ fuzz:
 	FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run build-fuzz $$(( $(FUZZ_SECONDS) / 4 + 1 )) overlap
 	FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run build-fuzz $$(( $(FUZZ_SECONDS) / 4 + 1 )) rows
 
-# Whole-run benchmark against the I/O floor (bench/run_bench; BENCH_SIZES etc. tune it).
+# Whole-run benchmark against the I/O floor (bench/run_bench; BENCH_SIZES etc. tune it), then the
+# command line: a batch of directories and one small conversion (bench/run_cli_bench).
 bench:
 	@VELKORIN_NEED_BENCH=1 scripts/ensure-tools
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELKORIN_BENCH=ON -DVELKORIN_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-bench -j $(JOBS)
 	bench/run_bench build-bench
+	bench/run_cli_bench build-bench
 
 # The same with the Python readers it compares with installed first (Debian's python3-ase and
 # python3-pymatgen).

@@ -32,6 +32,8 @@ outcome failure_outcome(const textio::io_failure& f) {
         }
         start = end + 1;
     }
+    // o.where stays empty until the reader says where a failure was found; it
+    // then holds the where-line without its "velkorin: NAME " head.
     return o;
 }
 

@@ -38,6 +38,7 @@ std::string example(const std::string& name, const std::string& file) {
 const std::string gan = example("gan", "POSCAR");
 const std::string gan_stru = example("gan", "STRU");
 const std::string bad_lattice = "x\n1.0\n0 0 0\n0 0 0\n0 0 0\nSi\n1\nDirect\n0 0 0\n";
+const std::string no_atoms = "t\n1.0\n1 0 0\n0 1 0\n0 0 1\nSi\n0\nDirect\n";
 const std::string lattice_line = "   ERROR in lattice cell. Stop!!!";
 const std::string old_stru = "STRU of an earlier run\n";
 
@@ -82,6 +83,10 @@ const std::vector<row> rows = {
     {"a directory", {"run1/"}, {{"run1/POSCAR", gan}}, "", 0, "", "", {{"run1/STRU", gan_stru}}, {"STRU"}},
     {"a directory without POSCAR", {"run1"}, {{"run1/CONTCAR", gan}}, "", 1,
      "Error: file = run1/POSCAR is not found, ABORTING!\n", "", {}, {"run1/STRU"}},
+    {"a directory, no atoms", {"run1/"}, {{"run1/POSCAR", no_atoms}}, "", 6,
+     "   ERROR: no atoms in run1/POSCAR. Stop!!!\n", "", {}, {"run1/STRU"}},
+    {"standard input, no atoms", {"-"}, {}, no_atoms, 6, "", "   ERROR: no atoms in standard input. Stop!!!", {},
+     {"STRU"}},
     {"a missing file", {"runs/CONTCAR"}, {}, "", 1, "Error: file = runs/CONTCAR is not found, ABORTING!\n", "", {},
      {"runs/STRU", "STRU"}},
     {"--name", {"--name", "STRU_relaxed", "CONTCAR"}, {{"CONTCAR", gan}}, "", 0, "", "", {{"STRU_relaxed", gan_stru}},

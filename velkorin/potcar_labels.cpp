@@ -1,0 +1,41 @@
+// POTCAR dataset titles: found by line, named by their second word.
+#include "velkorin/potcar_labels.hpp"
+
+#include "velkorin/side_file_text.hpp"
+
+namespace velkorin {
+
+namespace {
+
+// The second blank-separated word of a title, or empty.
+std::string_view second_word(std::string_view title) {
+    title = trimmed(title);
+    std::size_t i = 0;
+    while (i < title.size() && !is_line_blank(title[i])) ++i;
+    title = trimmed(title.substr(i));
+    i = 0;
+    while (i < title.size() && !is_line_blank(title[i])) ++i;
+    return title.substr(0, i);
+}
+
+}  // namespace
+
+std::vector<std::string_view> potcar_dataset_names(std::string_view bytes) {
+    std::vector<std::string_view> names;
+    bool title_next = true;  // the first line is a title
+    while (!bytes.empty()) {
+        const std::size_t nl = bytes.find('\n');
+        const std::string_view line = bytes.substr(0, nl);
+        bytes.remove_prefix(nl == std::string_view::npos ? bytes.size() : nl + 1);
+        const std::string_view text = trimmed(line);
+        if (title_next && !text.empty()) {
+            names.push_back(second_word(text));
+            title_next = false;
+        } else if (text == "End of Dataset") {
+            title_next = true;
+        }
+    }
+    return names;
+}
+
+}  // namespace velkorin

@@ -7,4 +7,29 @@ namespace velkorin::refusals {
 
 inline constexpr textio::refusal_text field_overflow{5, "   ERROR: a value does not fit its field in STRU. Stop!!!"};
 
+// Options that do not fit the input (species files, masses, labels, moments).
+// %s: the species label; %s: the directory as given.
+inline constexpr textio::refusal_text no_pp_in_dir{11, "   ERROR: no pseudopotential file for species %s in %s. Stop!!!"};
+// %d: how many; %s: the label; %s: the directory; %s: the files, blank-separated.
+inline constexpr textio::refusal_text pp_files_in_dir{11, "   ERROR: %d pseudopotential files for species %s in %s: %s. Stop!!!"};
+// %s: the label.
+inline constexpr textio::refusal_text no_pp{11, "   ERROR: no pseudopotential file for species %s. Stop!!!"};
+inline constexpr textio::refusal_text no_orb_in_dir{11, "   ERROR: no orbital file for species %s in %s. Stop!!!"};
+inline constexpr textio::refusal_text orb_files_in_dir{11, "   ERROR: %d orbital files for species %s in %s: %s. Stop!!!"};
+inline constexpr textio::refusal_text no_orb{11, "   ERROR: no orbital file for species %s. Stop!!!"};
+// %s, %s: the label.
+inline constexpr textio::refusal_text no_mass{11, "   ERROR: no mass for species %s (give --mass %s=VALUE). Stop!!!"};
+// %d labels, %d species.
+inline constexpr textio::refusal_text elements_count{11, "   ERROR: --elements gives %d labels for %d species. Stop!!!"};
+// %s: where the list comes from ("--magmom"); %d values; %d atoms; %d, %d: the counts that fit.
+inline constexpr textio::refusal_text moment_count{11, "   ERROR: %s gives %d values for %d atoms (%d or %d expected). Stop!!!"};
+// %s: the POTCAR's path; %d species; %s: the input's name; %d species.
+inline constexpr textio::refusal_text potcar_count{11, "   ERROR: %s holds %d species but %s counts %d. Stop!!!"};
+// %s: the POTCAR's path; %d: the dataset, from 1; %s: its name.
+inline constexpr textio::refusal_text potcar_no_element{11, "   ERROR: %s dataset %d names no element ('%s'). Stop!!!"};
+// %s: the POTCAR's path; %s: the system's text.
+inline constexpr textio::refusal_text potcar_unreadable{11, "   ERROR: %s cannot be read: %s. Stop!!!"};
+// %s: the input's name.
+inline constexpr textio::refusal_text no_potcar_beside{11, "   ERROR: no POTCAR beside %s. Stop!!!"};
+
 }  // namespace velkorin::refusals

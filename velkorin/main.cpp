@@ -31,7 +31,7 @@ using velkorin::outcome;
 // standard output); untold: nothing printed, all in the outcome (a batch child).
 outcome settle(const velkorin::input& in, const velkorin::command_line& c, bool told) {
     velkorin::gzip_input gz;
-    const velkorin::conversion how{in.output == "-", c.check, &c.stru, &gz};
+    const velkorin::conversion how{in.output == "-", c.check, &c.stru, &gz, in.path};
     outcome o;
     try {
         velkorin::convert(velkorin::source_for(in, gz), in.output, how);

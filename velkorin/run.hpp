@@ -17,10 +17,13 @@ struct conversion {
     bool check_only = false;          // every check before STRU is opened, then nothing written
     const stru_options* stru = nullptr;  // the writer's options; null for none
     gzip_input* compressed = nullptr;    // the input's gzip adapter: read to its end before anything is written
+    std::string_view input_path;         // the file read (POTCAR is looked up beside it); empty for standard input
 };
 
 // Raises a refusal, the silent stop or an io_failure; returns after the last
-// record of the output has been handed to its connection.
+// record of the output has been handed to its connection. The species options
+// are resolved against the input once it has been read and checked, so --check
+// refuses what a conversion would (a POTCAR is looked up beside input_path).
 void convert(const textio::source& input, std::string_view output_path, const conversion& how = {});
 
 // The program's run: ./POSCAR to ./STRU.

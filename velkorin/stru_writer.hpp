@@ -1,6 +1,8 @@
 // The structure file writer: STRU records from the crystal structure state.
 #pragma once
 
+#include "velkorin/species_data.hpp"
+
 namespace velkorin {
 
 // Angstrom per bohr (0x3FE0EF052047C080): the lattice constant is written in bohr.
@@ -9,7 +11,9 @@ inline constexpr double bohr = 0.529177249;
 // Refuses (status 5) when a value the writer would write does not fit its field.
 void check_stru_fields();
 
-// Writes every record of STRU to the unit.
-void write_stru(int unit);
+// Writes every record of STRU to the unit, with the species data the options
+// gave (an empty one: labels from the state, no orbitals, no moments, the fixed
+// texts 1.00 and ./).
+void write_stru(int unit, const species_data& species);
 
 }  // namespace velkorin

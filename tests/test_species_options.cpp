@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support.hpp"
+#include "velkorin/command_line.hpp"
 #include "velkorin/incar.hpp"
 #include "velkorin/moments.hpp"
 #include "velkorin/option_values.hpp"
@@ -40,8 +41,8 @@ std::string outcome(const std::vector<given>& g) {
     try {
         options_of(g);
         return "accepted";
-    } catch (const velkorin::bad_option_value& e) {
-        return e.message;
+    } catch (const velkorin::usage_error& e) {
+        return e.line;
     }
 }
 

@@ -33,6 +33,7 @@ struct refusal_value {
     template <std::integral T>
     refusal_value(T v) : number(static_cast<long long>(v)) {}
     refusal_value(std::string_view s) : text(s), is_text(true) {}
+    refusal_value(const std::string& s) : text(s), is_text(true) {}  // a temporary lives to the end of the line's expression
     refusal_value(const char* s) : text(s), is_text(true) {}
 };
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "velkorin/command_texts.hpp"
+#include "velkorin/option_values.hpp"
 
 namespace velkorin {
 
@@ -45,6 +46,18 @@ struct option_entry {
     apply_fn apply;
 };
 
+// An option of the species data: its name from the writer's table, its value
+// checked and recorded by the writer's parser.
+template <species_option which>
+void set_species(command_line& c, const char* v) {
+    add_species_option(c.stru.species, which, v);
+}
+
+template <species_option which>
+constexpr option_entry species_entry() {
+    return {name_of(which).name, 0, name_of(which).takes_value, set_species<which>};
+}
+
 // The options. An option of the STRU writer is one more entry whose apply hands
 // its value to the writer's own parser, which fills c.stru (or raises usage_error).
 constexpr option_entry entries[] = {
@@ -76,6 +89,15 @@ constexpr option_entry entries[] = {
      [](command_line& c, const char*) {
          if (c.what != command_line::action::help) c.what = command_line::action::version;
      }},
+    species_entry<species_option::pp>(),
+    species_entry<species_option::pp_dir>(),
+    species_entry<species_option::orb>(),
+    species_entry<species_option::orb_dir>(),
+    species_entry<species_option::mass>(),
+    species_entry<species_option::elements>(),
+    species_entry<species_option::potcar>(),
+    species_entry<species_option::magmom>(),
+    species_entry<species_option::incar>(),
 };
 constexpr int entry_count = static_cast<int>(sizeof entries / sizeof entries[0]);
 constexpr int long_only = 256;  // getopt value of entry i without a short form: long_only + i

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "textio/stops.hpp"
+
 namespace velkorin::texts {
 
 // Usage errors (status 8): one line on standard error, then the hint. %s is
@@ -24,6 +26,24 @@ inline constexpr std::string_view stdin_and_list = "'-' and '--files-from -' bot
 inline constexpr std::string_view same_output = "'%s' and '%s' would both write '%s'";
 inline constexpr std::string_view list_unreadable = "cannot read the list '%s': %s";
 inline constexpr std::string_view report_unwritable = "cannot write the report '%s': %s";
+
+// Species and moment option values. %s: the option without its dashes; %s: the
+// value as given (quoted, non-printable bytes shown as ?); then as each says.
+inline constexpr std::string_view not_labelled = "--%s %s: expected LABEL=%s";
+inline constexpr std::string_view bad_label = "--%s %s: a label is one or two printable characters, not blanks";
+inline constexpr std::string_view bad_file_name =
+    "--%s %s: a file name is empty or holds a blank or a non-printable character";
+inline constexpr std::string_view bad_mass = "--mass %s: a mass is a finite positive number (or auto)";
+inline constexpr std::string_view bad_elements =
+    "--elements %s: expected labels of one or two printable characters, separated by commas";
+inline constexpr std::string_view bad_magmom = "--magmom %s: expected moments separated by blanks, N*VALUE repeating one";
+inline constexpr std::string_view label_twice = "--%s: label %s given twice";  // the option, the label
+inline constexpr std::string_view option_twice = "--%s given twice";
+inline constexpr std::string_view bad_dir = "--%s %s: not a readable directory (%s)";  // ..., the system's text
+inline constexpr std::string_view magmom_and_incar = "--magmom and --incar cannot be given together";
+inline constexpr std::string_view incar_unreadable = "--incar %s: cannot be read (%s)";  // the file, the system's text
+inline constexpr std::string_view incar_no_magmom = "--incar %s: no MAGMOM tag";
+inline constexpr std::string_view incar_bad_magmom = "--incar %s: MAGMOM = %s is not a list of moments";
 
 inline constexpr std::string_view help =
     "Usage: velkorin [OPTIONS] [INPUT...]\n"
@@ -74,7 +94,10 @@ inline constexpr std::string_view standard_input = "standard input";
 
 namespace velkorin {
 
-// The format with each %s replaced by the next value, in order.
-std::string fill(std::string_view format, std::initializer_list<std::string_view> values);
+// The format with each %s (or %d) replaced by the next value, in order: the
+// refusal texts' filling, for texts that are no refusal.
+inline std::string fill(std::string_view format, std::initializer_list<textio::refusal_value> values) {
+    return textio::refusal_line({0, format}, values);
+}
 
 }  // namespace velkorin

@@ -7,9 +7,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "velkorin/command_line.hpp"
+#include "velkorin/command_texts.hpp"
 #include "velkorin/incar.hpp"
 #include "velkorin/moments.hpp"
-#include "velkorin/option_messages.hpp"
 #include "velkorin/species_files.hpp"
 #include "velkorin/whole_file.hpp"
 
@@ -17,7 +18,7 @@ namespace velkorin {
 
 namespace {
 
-namespace msg = option_messages;
+namespace msg = texts;
 
 // Not a blank nor a control character; the bytes of UTF-8 characters count.
 bool is_printable(char c) { return static_cast<unsigned char>(c) > ' ' && c != '\x7f'; }
@@ -29,25 +30,11 @@ std::string shown(std::string_view value) {
     return s + "'";
 }
 
-[[noreturn]] void reject(std::string_view format, std::initializer_list<std::string_view> values) {
-    std::string line;
-    const std::string_view* next = values.begin();
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's' && next != values.end()) {
-            line += *next++;
-            ++i;
-        } else {
-            line += format[i];
-        }
-    }
-    throw bad_option_value{std::move(line)};
+[[noreturn]] void reject(std::string_view format, std::initializer_list<textio::refusal_value> values) {
+    throw usage_error{fill(format, values)};
 }
 
-const char* name_of(species_option which) {
-    for (const auto& n : species_option_names)
-        if (n.which == which) return n.name;
-    return "";
-}
+const char* option_of(species_option which) { return name_of(which).name; }
 
 bool is_file_name(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), is_printable); }
 
@@ -60,7 +47,7 @@ bool is_mass(std::string_view s) {
 // LABEL=VALUE of a repeatable option, the label checked and new to the option.
 labelled_value labelled(const std::vector<labelled_value>& given, species_option which, std::string_view arg,
                         std::string_view value_name) {
-    const char* option = name_of(which);
+    const char* option = option_of(which);
     const std::size_t eq = arg.find('=');
     if (eq == std::string_view::npos) reject(msg::not_labelled, {option, shown(arg), value_name});
     labelled_value v{std::string(arg.substr(0, eq)), std::string(arg.substr(eq + 1))};
@@ -72,16 +59,16 @@ labelled_value labelled(const std::vector<labelled_value>& given, species_option
 
 void add_file(std::vector<labelled_value>& given, species_option which, std::string_view arg) {
     labelled_value v = labelled(given, which, arg, "FILE");
-    if (!is_file_name(v.value)) reject(msg::bad_file_name, {name_of(which), shown(arg)});
+    if (!is_file_name(v.value)) reject(msg::bad_file_name, {option_of(which), shown(arg)});
     given.push_back(std::move(v));
 }
 
 void add_dir(std::optional<species_dir>& dir, species_option which, std::string_view arg,
              std::span<const std::string_view> endings) {
-    if (dir) reject(msg::option_twice, {name_of(which)});
+    if (dir) reject(msg::option_twice, {option_of(which)});
     species_dir listed;
     if (int error = list_species_dir(std::string(arg), endings, listed); error != 0)
-        reject(msg::bad_dir, {name_of(which), shown(arg), std::strerror(error)});
+        reject(msg::bad_dir, {option_of(which), shown(arg), std::strerror(error)});
     dir = std::move(listed);
 }
 

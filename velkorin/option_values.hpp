@@ -1,6 +1,6 @@
 // The values of the species and moment options, checked as the command line is
 // read: LABEL=VALUE pairs, file names, masses, directories, label lists and
-// moment lists. A malformed value is a usage error.
+// moment lists. A malformed value is a usage error (command_line.hpp).
 #pragma once
 #include <string>
 #include <string_view>
@@ -8,11 +8,6 @@
 #include "velkorin/species_options.hpp"
 
 namespace velkorin {
-
-// A malformed option value; message names the problem in one line.
-struct bad_option_value {
-    std::string message;
-};
 
 enum class species_option { pp, pp_dir, orb, orb_dir, mass, elements, potcar, magmom, incar };
 
@@ -30,8 +25,14 @@ inline constexpr species_option_name species_option_names[] = {
     {"incar", true, species_option::incar},
 };
 
+constexpr const species_option_name& name_of(species_option which) {
+    for (const species_option_name& n : species_option_names)
+        if (n.which == which) return n;
+    return species_option_names[0];
+}
+
 // Adds one option with its value (ignored for --potcar) to the set, raising
-// bad_option_value when the value is malformed or does not go with the options
+// usage_error when the value is malformed or does not go with the options
 // given before it. A directory is listed and an INCAR read here, once.
 void add_species_option(species_options& options, species_option which, std::string_view value);
 

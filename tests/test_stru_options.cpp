@@ -1,22 +1,19 @@
-// STRU written with the species and moment options: option sets over a few
-// small POSCARs (with and without a names line, a POTCAR beside it, selective
-// dynamics with moments), each against the whole expected file; the options
-// that do not fit an input, each with its status and line and no STRU.
+// STRU written with the species and moment options, whole processes keyed by
+// option words: option sets over a few small POSCARs (with and without a names
+// line, a POTCAR beside it, selective dynamics with moments), each against the
+// whole expected file; the options that do not fit an input (status 11) and the
+// malformed ones (status 8), each with its line and STRU untouched; where a
+// POTCAR is looked up, --check, standard streams and batches.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "mod_poscar/state_reset.hpp"
 #include "support.hpp"
-#include "textio/connections.hpp"
-#include "textio/source.hpp"
-#include "textio/stops.hpp"
-#include "velkorin/option_values.hpp"
-#include "velkorin/run.hpp"
+#include "velkorin/command_texts.hpp"
 
 using namespace testing_support;
 
@@ -62,13 +59,16 @@ const std::string cell_2 =
     "       0.0000000000000000       2.0000000000000000       0.0000000000000000\n"
     "       0.0000000000000000       0.0000000000000000       2.0000000000000000\n";
 
-const std::string si_o_atoms =
-    "Direct\n \n"
-    "Si #label\n0 #magnetism\n1 #number of atoms\n"
-    "       0.0000000000000000       0.0000000000000000       0.0000000000000000  m  1  1  1\n"
-    "O  #label\n0 #magnetism\n2 #number of atoms\n"
-    "       0.5000000000000000       0.5000000000000000       0.5000000000000000  m  1  1  1\n"
-    "       0.2500000000000000       0.2500000000000000       0.2500000000000000  m  1  1  1\n";
+// The three atoms of si_o under two labels, each with the tail after its move flags.
+std::string si_o_atoms_as(const std::string& a, const std::string& b, const std::string& ta = "",
+                          const std::string& tb = "", const std::string& tc = "") {
+    return "Direct\n \n" + a + " #label\n0 #magnetism\n1 #number of atoms\n"
+           "       0.0000000000000000       0.0000000000000000       0.0000000000000000  m  1  1  1" + ta + "\n" +
+           b + " #label\n0 #magnetism\n2 #number of atoms\n"
+           "       0.5000000000000000       0.5000000000000000       0.5000000000000000  m  1  1  1" + tb + "\n" +
+           "       0.2500000000000000       0.2500000000000000       0.2500000000000000  m  1  1  1" + tc + "\n";
+}
+const std::string si_o_atoms = si_o_atoms_as("Si", "O ");
 
 // The two atoms of no_names under two labels.
 std::string two_atoms(const std::string& a, const std::string& b) {
@@ -88,70 +88,36 @@ std::string fe_o_atoms(const std::string& a, const std::string& b, const std::st
 }
 
 // ---------------------------------------------------------------------------
-// One conversion in this process, run in a scratch directory holding POSCAR and
-// the files given, with the options as a command line gives them.
+// One run of the program in a scratch directory holding the files given.
 
-struct outcome {
-    int status = 0;
-    std::string line;                 // the refusal's line
-    std::optional<std::string> stru;  // STRU afterwards
-};
+using files = std::map<std::string, std::string>;
 
-velkorin::species_options options_of(const std::vector<std::string>& args) {
-    velkorin::species_options o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const velkorin::species_option_name* n = nullptr;
-        for (const auto& e : velkorin::species_option_names)
-            if (args[i] == std::string("--") + e.name) n = &e;
-        if (n == nullptr) throw std::runtime_error("no option " + args[i]);
-        velkorin::add_species_option(o, n->which, n->takes_value ? args.at(++i) : "");
-    }
-    return o;
-}
-
-struct working_dir {
-    std::filesystem::path before = std::filesystem::current_path();
-    explicit working_dir(const std::string& dir) { std::filesystem::current_path(dir); }
-    ~working_dir() { std::filesystem::current_path(before); }
-};
-
-outcome convert_with(const std::string& poscar, const std::vector<std::pair<std::string, std::string>>& files,
-                     const std::vector<std::string>& args) {
-    scratch_dir d;
-    d.put("POSCAR", poscar);
-    for (const auto& [name, content] : files) {
+void put_all(const scratch_dir& d, const files& f) {
+    for (const auto& [name, content] : f) {
         std::filesystem::create_directories(std::filesystem::path(d.file(name)).parent_path());
         d.put(name, content);
     }
-    outcome r;
-    {
-        working_dir in(d.path);
-        mod_poscar::reset_state();
-        try {
-            const velkorin::stru_options stru{options_of(args)};
-            velkorin::convert(textio::file_source("POSCAR"), "STRU", {false, false, &stru, nullptr, "POSCAR"});
-            textio::close_all(true);
-        } catch (const textio::refusal& e) {
-            r.status = e.status;
-            r.line = e.line;
-            textio::close_all(true);
-        }
-    }
-    r.stru = d.get("STRU");
-    return r;
 }
 
-const std::vector<std::pair<std::string, std::string>> species_files = {
+const files species_files = {
     {"pp/Si_ONCV_PBE-1.0.upf", ""}, {"pp/O.upf", ""},     {"pp/Fe_pv.UPF", ""},  {"pp/Fe.psp8", ""},
     {"pp/S.upf", ""},               {"pp/Ga.upf", ""},    {"pp/Ga_d.upf", ""},   {"pp/README", ""},
     {"orb/Si_gga_8au_100Ry_2s2p1d.orb", ""},              {"orb/O_gga_7au_100Ry_2s2p1d.orb", ""},
 };
 
+files with(files f, const files& more) {
+    f.insert(more.begin(), more.end());
+    return f;
+}
+
+const std::string old_stru = "STRU of an earlier run\n";
+const std::string hint_line(velkorin::texts::usage_hint);
+
 TEST(StruOptions, OptionSetsGiveTheWholeFile) {
     struct row_ {
         const char* what;
         std::string poscar;
-        std::vector<std::pair<std::string, std::string>> files;
+        files present;
         std::vector<std::string> args;
         std::string want;
     } rows[] = {
@@ -161,7 +127,7 @@ TEST(StruOptions, OptionSetsGiveTheWholeFile) {
          {"--pp-dir", "pp", "--orb-dir", "orb", "--mass", "auto"},
          stru("Si  28.085  Si_ONCV_PBE-1.0.upf\nO   15.999  O.upf\n",
               "Si_gga_8au_100Ry_2s2p1d.orb\nO_gga_7au_100Ry_2s2p1d.orb\n", cell_4, si_o_atoms)},
-        {"--pp alone: the mass stays 1.00", si_o, {}, {"--pp", "Si=Si.pz-vbc.UPF", "--pp", "O=../O.upf"},
+        {"--pp alone: the mass stays 1.00", si_o, {}, {"--pp", "Si=Si.pz-vbc.UPF", "--pp=O=../O.upf"},
          stru("Si  1.00  Si.pz-vbc.UPF\nO   1.00  ../O.upf\n", "", cell_4, si_o_atoms)},
         {"--mass alone: the file stays ./", si_o, {}, {"--mass", "Si=28.0855", "--mass", "auto"},
          stru("Si  28.0855  ./\nO   15.999  ./\n", "", cell_4, si_o_atoms)},
@@ -174,15 +140,12 @@ TEST(StruOptions, OptionSetsGiveTheWholeFile) {
          stru("X1  1.00  ./\nX2  1.00  ./\n", "", cell_3, two_atoms("X1", "X2"))},
         {"--potcar", no_names, {{"POTCAR", potcar_fe_o}}, {"--potcar", "--mass", "auto"},
          stru("Fe  55.845  ./\nO   15.999  ./\n", "", cell_3, two_atoms("Fe", "O "))},
+        {"--potcar with a names line: POTCAR not read", si_o, {{"POTCAR", potcar_fe_o}}, {"--potcar"},
+         stru("Si  1.00  ./\nO   1.00  ./\n", "", cell_4, si_o_atoms)},
         {"--elements, and --potcar not read", no_names, {}, {"--elements", "Ga,N", "--potcar"},
          stru("Ga  1.00  ./\nN   1.00  ./\n", "", cell_3, two_atoms("Ga", "N "))},
         {"--elements replaces a names line", si_o, {}, {"--elements", "Ge,S"},
-         stru("Ge  1.00  ./\nS   1.00  ./\n", "", cell_4,
-              "Direct\n \nGe #label\n0 #magnetism\n1 #number of atoms\n"
-              "       0.0000000000000000       0.0000000000000000       0.0000000000000000  m  1  1  1\n"
-              "S  #label\n0 #magnetism\n2 #number of atoms\n"
-              "       0.5000000000000000       0.5000000000000000       0.5000000000000000  m  1  1  1\n"
-              "       0.2500000000000000       0.2500000000000000       0.2500000000000000  m  1  1  1\n")},
+         stru("Ge  1.00  ./\nS   1.00  ./\n", "", cell_4, si_o_atoms_as("Ge", "S "))},
         {"labels that are no element, masses given", no_names, {}, {"--mass", "X1=10", "--mass", "X2=2.5e1"},
          stru("X1  10  ./\nX2  2.5e1  ./\n", "", cell_3, two_atoms("X1", "X2"))},
         {"selective dynamics without moments", fe_o_dynamics, {}, {},
@@ -193,6 +156,8 @@ TEST(StruOptions, OptionSetsGiveTheWholeFile) {
          {"--magmom", "2*0 2.2 0 0 -2.2 2*0 1e-3"},
          stru("Fe  1.00  ./\nO   1.00  ./\n", "", cell_2,
               fe_o_atoms("  mag  0  0  2.2", "  mag  0  0  -2.2", "  mag  0  0  0.001"))},
+        {"moments without move flags", si_o, {}, {"--magmom", "1 2*-1"},
+         stru("Si  1.00  ./\nO   1.00  ./\n", "", cell_4, si_o_atoms_as("Si", "O ", "  mag  1", "  mag  -1", "  mag  -1"))},
         {"moments from INCAR, shortest decimals", fe_o_dynamics,
          {{"INCAR", "ISPIN = 2 ; MAGMOM = 0.1 \\\n  0.30000000000000004 +1E2 # up up up\n"}}, {"--incar", "INCAR"},
          stru("Fe  1.00  ./\nO   1.00  ./\n", "", cell_2,
@@ -205,42 +170,164 @@ TEST(StruOptions, OptionSetsGiveTheWholeFile) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
-        const outcome o = convert_with(r.poscar, r.files, r.args);
-        EXPECT_EQ(o.status, 0) << o.line;
-        EXPECT_EQ(o.stru, r.want);
+        scratch_dir d;
+        put_all(d, with(r.present, {{"POSCAR", r.poscar}}));
+        const run_result got = run_velkorin(d.path, r.args);
+        EXPECT_EQ(got.status, 0) << got.out << got.err;
+        EXPECT_EQ(got.out + got.err, "");
+        EXPECT_EQ(d.get("STRU"), r.want);
     }
 }
 
+// Status 11: the line where the other refusals go, an earlier STRU unchanged.
 TEST(StruOptions, OptionsThatDoNotFitTheInputAreRefused) {
     struct row_ {
         std::string poscar;
-        std::vector<std::pair<std::string, std::string>> files;
+        files present;
         std::vector<std::string> args;
         std::string line;
     } rows[] = {
         {si_o, {}, {"--pp", "Si=Si.upf"}, "   ERROR: no pseudopotential file for species O. Stop!!!"},
         {fe_o_dynamics, species_files, {"--pp-dir", "pp"},
          "   ERROR: 2 pseudopotential files for species Fe in pp: Fe.psp8 Fe_pv.UPF. Stop!!!"},
-        {no_names, species_files, {"--pp-dir", "pp"}, "   ERROR: no pseudopotential file for species X1 in pp. Stop!!!"},
+        {no_names, species_files, {"--pp-dir", "pp/"}, "   ERROR: no pseudopotential file for species X1 in pp/. Stop!!!"},
         {fe_o_dynamics, species_files, {"--orb-dir", "orb"}, "   ERROR: no orbital file for species Fe in orb. Stop!!!"},
+        {fe_o_dynamics, {{"orb/Fe_a.orb", ""}, {"orb/Fe-b.orb", ""}, {"orb/O.orb", ""}}, {"--orb-dir", "orb"},
+         "   ERROR: 2 orbital files for species Fe in orb: Fe-b.orb Fe_a.orb. Stop!!!"},
         {si_o, {}, {"--orb", "Si=Si.orb"}, "   ERROR: no orbital file for species O. Stop!!!"},
         {no_names, {}, {"--mass", "auto"}, "   ERROR: no mass for species X1 (give --mass X1=VALUE). Stop!!!"},
         {si_o, {}, {"--mass", "O=16"}, "   ERROR: no mass for species Si (give --mass Si=VALUE). Stop!!!"},
         {si_o, {}, {"--elements", "Si,O,H"}, "   ERROR: --elements gives 3 labels for 2 species. Stop!!!"},
         {si_o, {}, {"--magmom", "1 1"}, "   ERROR: --magmom gives 2 values for 3 atoms (3 or 9 expected). Stop!!!"},
-        {no_names, {}, {"--potcar"},
-         "   ERROR: POTCAR cannot be read: No such file or directory. Stop!!!"},
+        {si_o, {{"INCAR", "MAGMOM = 4*1\n"}}, {"--incar", "INCAR"},
+         "   ERROR: MAGMOM of INCAR gives 4 values for 3 atoms (3 or 9 expected). Stop!!!"},
+        {no_names, {}, {"--potcar"}, "   ERROR: POTCAR cannot be read: No such file or directory. Stop!!!"},
         {no_names, {{"POTCAR", potcar_fe_o + " PAW_PBE H 15Jun2001\n End of Dataset\n"}}, {"--potcar"},
          "   ERROR: POTCAR holds 3 species but POSCAR counts 2. Stop!!!"},
         {no_names, {{"POTCAR", " PAW_PBE Fe_pv\n End of Dataset\n PAW_GGA Oxygen\n End of Dataset\n"}}, {"--potcar"},
          "   ERROR: POTCAR dataset 2 names no element ('Oxygen'). Stop!!!"},
     };
     for (const auto& r : rows) {
-        const outcome o = convert_with(r.poscar, r.files, r.args);
-        EXPECT_EQ(o.status, 11) << r.line;
-        EXPECT_EQ(o.line, r.line);
-        EXPECT_FALSE(o.stru.has_value()) << r.line;
+        SCOPED_TRACE(r.line);
+        scratch_dir d;
+        put_all(d, with(r.present, {{"POSCAR", r.poscar}, {"STRU", old_stru}}));
+        const run_result got = run_velkorin(d.path, r.args);
+        EXPECT_EQ(got.status, 11);
+        EXPECT_EQ(got.out, r.line + "\n");
+        EXPECT_EQ(got.err, "");
+        EXPECT_EQ(d.get("STRU"), old_stru);
     }
+}
+
+// Status 8: one line naming the problem, then the hint; nothing read or written.
+TEST(StruOptions, MalformedOptionsAreUsageErrors) {
+    const files present = with(species_files, {{"POSCAR", si_o},
+                                               {"INCAR", "ISPIN = 2\n# MAGMOM = 1\n"},
+                                               {"INCAR.bad", "MAGMOM = 2*\n"}});
+    struct row_ {
+        std::vector<std::string> args;
+        std::string line;
+    } rows[] = {
+        {{"--pp", "Si"}, "--pp 'Si': expected LABEL=FILE"},
+        {{"--mass", "28.0855"}, "--mass '28.0855': expected LABEL=VALUE"},
+        {{"--orb", "Sil=Si.orb"}, "--orb 'Sil=Si.orb': a label is one or two printable characters, not blanks"},
+        {{"--pp", "Si=my pp.upf"}, "--pp 'Si=my pp.upf': a file name is empty or holds a blank or a non-printable character"},
+        {{"--pp", "Si=a.upf", "--pp", "Si=b.upf"}, "--pp: label Si given twice"},
+        {{"--mass", "O=16", "--mass", "O=15.999"}, "--mass: label O given twice"},
+        {{"--pp-dir", "nowhere"}, "--pp-dir 'nowhere': not a readable directory (No such file or directory)"},
+        {{"--orb-dir", "POSCAR"}, "--orb-dir 'POSCAR': not a readable directory (Not a directory)"},
+        {{"--pp-dir", "pp", "--pp-dir", "pp"}, "--pp-dir given twice"},
+        {{"--mass", "Si=-1"}, "--mass 'Si=-1': a mass is a finite positive number (or auto)"},
+        {{"--mass", "Si=0"}, "--mass 'Si=0': a mass is a finite positive number (or auto)"},
+        {{"--mass", "Si=inf"}, "--mass 'Si=inf': a mass is a finite positive number (or auto)"},
+        {{"--mass", "Si=28u"}, "--mass 'Si=28u': a mass is a finite positive number (or auto)"},
+        {{"--elements", "Si,,O"}, "--elements 'Si,,O': expected labels of one or two printable characters, separated by commas"},
+        {{"--magmom", "2*"}, "--magmom '2*': expected moments separated by blanks, N*VALUE repeating one"},
+        {{"--magmom", "0*1 1 1"}, "--magmom '0*1 1 1': expected moments separated by blanks, N*VALUE repeating one"},
+        {{"--magmom", "1 1 1", "--incar", "INCAR.bad"}, "--magmom and --incar cannot be given together"},
+        {{"--incar", "missing"}, "--incar 'missing': cannot be read (No such file or directory)"},
+        {{"--incar", "INCAR"}, "--incar 'INCAR': no MAGMOM tag"},
+        {{"--incar", "INCAR.bad"}, "--incar 'INCAR.bad': MAGMOM = '2*' is not a list of moments"},
+        {{"--pp"}, "option '--pp' needs a value"},
+        {{"--potcar=yes"}, "option '--potcar' takes no value"},
+        {{"--p", "x"}, "option '--p' is ambiguous"},
+        {{"--pseudo", "x"}, "unknown option '--pseudo'"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.line);
+        scratch_dir d;
+        put_all(d, present);
+        const run_result got = run_velkorin(d.path, r.args);
+        EXPECT_EQ(got.status, 8);
+        EXPECT_EQ(got.out, "");
+        EXPECT_EQ(lines(got.err), (std::vector<std::string>{"velkorin: " + r.line, hint_line}));
+        EXPECT_FALSE(d.get("STRU").has_value());
+    }
+}
+
+// POTCAR beside the file read, gzipped or not; none beside standard input;
+// --check and standard output refuse as a conversion does.
+TEST(StruOptions, WhereThePotcarIsAndWhereRefusalsGo) {
+    const std::string fe_o_stru = stru("Fe  1.00  ./\nO   1.00  ./\n", "", cell_3, two_atoms("Fe", "O "));
+    const std::string three = potcar_fe_o + "PAW_PBE H 15Jun2001\n";  // a dataset without its end line counts
+    scratch_dir d;
+    put_all(d, {{"runs/a/CONTCAR", no_names}, {"runs/a/POTCAR", potcar_fe_o}, {"runs/b/CONTCAR.gz", gzipped(no_names)},
+                {"runs/b/POTCAR", potcar_fe_o}, {"runs/c/POSCAR", no_names}, {"runs/c/POTCAR", three},
+                {"POSCAR", no_names}});
+    struct row_ {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+        const char* written;  // the STRU written, or null for none
+    } rows[] = {
+        {{"--potcar", "runs/a/CONTCAR"}, 0, "", "", "runs/a/STRU"},
+        {{"--potcar", "runs/b/CONTCAR.gz"}, 0, "", "", "runs/b/STRU"},
+        {{"--potcar", "runs/c"}, 11, "   ERROR: runs/c/POTCAR holds 3 species but runs/c/POSCAR counts 2. Stop!!!\n", "",
+         nullptr},
+        {{"--potcar", "--check", "runs/c"}, 11,
+         "   ERROR: runs/c/POTCAR holds 3 species but runs/c/POSCAR counts 2. Stop!!!\n", "", nullptr},
+        {{"--potcar", "--check", "runs/a/CONTCAR"}, 0, "", "", nullptr},
+        {{"--potcar", "-o", "-", "runs/c/"}, 11, "",
+         "   ERROR: runs/c/POTCAR holds 3 species but runs/c/POSCAR counts 2. Stop!!!\n", nullptr},
+        {{"--potcar", "-o", "-", "POSCAR"}, 11, "", "   ERROR: POTCAR cannot be read: No such file or directory. Stop!!!\n",
+         nullptr},
+        {{"--potcar", "-"}, 11, "", "   ERROR: no POTCAR beside standard input. Stop!!!\n", nullptr},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.args.back());
+        for (const char* f : {"runs/a/STRU", "runs/b/STRU", "runs/c/STRU", "STRU"}) std::filesystem::remove(d.file(f));
+        const run_result got = run_velkorin(d.path, r.args, {}, d.file("POSCAR"));
+        EXPECT_EQ(got.status, r.status);
+        EXPECT_EQ(got.out, r.out);
+        EXPECT_EQ(got.err, r.err);
+        for (const char* f : {"runs/a/STRU", "runs/b/STRU", "runs/c/STRU", "STRU"}) {
+            if (r.written != nullptr && std::string(f) == r.written) {
+                EXPECT_EQ(d.get(f), fe_o_stru) << f;
+            } else {
+                EXPECT_FALSE(d.get(f).has_value()) << f;
+            }
+        }
+    }
+}
+
+// Every input of a batch gets the options; a label that names no species of an
+// input is ignored there, and an input the options do not fit fails alone.
+TEST(StruOptions, BatchInputsShareTheOptions) {
+    scratch_dir d;
+    put_all(d, {{"pp/Si.upf", ""}, {"pp/O.upf", ""}, {"pp/Fe.upf", ""}, {"a/POSCAR", si_o}, {"b/POSCAR", fe_o_dynamics},
+                {"c/POSCAR", no_names}, {"c/POTCAR", potcar_fe_o}, {"d/POSCAR", no_names}});
+    const run_result got = run_velkorin(
+        d.path, {"-j", "1", "--pp-dir", "pp", "--mass", "auto", "--mass", "Fe=55.8", "--potcar", "a", "b", "c", "d"});
+    EXPECT_EQ(got.status, 10);
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(lines(got.err), (std::vector<std::string>{
+                                  "d: ERROR: d/POTCAR cannot be read: No such file or directory. Stop!!!",
+                                  "velkorin: 3 converted, 1 failed",
+                              }));
+    EXPECT_EQ(d.get("a/STRU"), stru("Si  28.085  Si.upf\nO   15.999  O.upf\n", "", cell_4, si_o_atoms));
+    EXPECT_EQ(d.get("b/STRU"), stru("Fe  55.8  Fe.upf\nO   15.999  O.upf\n", "", cell_2, fe_o_atoms("", "", "")));
+    EXPECT_EQ(d.get("c/STRU"), stru("Fe  55.8  Fe.upf\nO   15.999  O.upf\n", "", cell_3, two_atoms("Fe", "O ")));
+    EXPECT_FALSE(d.get("d/STRU").has_value());
 }
 
 }  // namespace

@@ -4,10 +4,18 @@ _velkorin() {
     local cur prev
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD-1]}
-    local options="-o --output --name --files-from -n --no-clobber --check -j --jobs -q --quiet --report -h --help --version"
+    local options="-o --output --name --files-from -n --no-clobber --check -j --jobs -q --quiet --report -h --help --version --pp --pp-dir --orb --orb-dir --mass --elements --potcar --magmom --incar"
     case $prev in
-        -o|--output|--files-from|--report)
+        -o|--output|--files-from|--report|--incar)
             COMPREPLY=($(compgen -f -- "$cur"))
+            return ;;
+        --pp-dir|--orb-dir)
+            COMPREPLY=($(compgen -d -- "$cur"))
+            return ;;
+        --mass)
+            COMPREPLY=($(compgen -W "auto" -- "$cur"))
+            return ;;
+        --pp|--orb|--elements|--magmom)
             return ;;
         --name)
             COMPREPLY=($(compgen -W "STRU" -- "$cur"))

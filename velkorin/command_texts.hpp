@@ -66,9 +66,21 @@ inline constexpr std::string_view help =
     "  -h, --help             show this text\n"
     "      --version          show the version\n"
     "\n"
+    "Species and moments in STRU (LABEL: a species label as STRU writes it):\n"
+    "      --pp LABEL=FILE    the pseudopotential file of a species (repeatable)\n"
+    "      --pp-dir DIR       for the other species, the one file in DIR named after\n"
+    "                         the label (.upf .UPF .psp8 .vwr .blps)\n"
+    "      --orb LABEL=FILE   the orbital file of a species (repeatable)\n"
+    "      --orb-dir DIR      for the other species, the one .orb file in DIR\n"
+    "      --mass auto        standard atomic weights; --mass LABEL=VALUE sets one\n"
+    "      --elements A,B,... the labels of the species, in order\n"
+    "      --potcar           labels from the POTCAR beside an input with no names line\n"
+    "      --magmom LIST      starting moments, one or three per atom (2*1.5 -1 0)\n"
+    "      --incar FILE       the moments of the MAGMOM tag in FILE\n"
+    "\n"
     "Exit status: 0 converted; 1-7 the input was refused; 8 a usage error; 10 some\n"
-    "of several inputs failed; 130 interrupted; other numbers, a file could not be\n"
-    "read or written (see the manual page).\n";
+    "of several inputs failed; 11 the options do not fit an input; 130 interrupted;\n"
+    "other numbers, a file could not be read or written (see the manual page).\n";
 
 inline constexpr std::string_view version_prefix = "velkorin ";
 

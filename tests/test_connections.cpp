@@ -79,7 +79,44 @@ TEST(RecordWork, InProportionToTheInputBesideALongRecord) {
     }
 }
 
-// A record of more than 64 MiB ends the run with failure 41; a 50 MB one is read.
+// The start of the input, looked at before any record is read: a file's or a
+// string's first 4096 bytes, a pipe's or a stream's first read, never waited
+// for; the records are then read from the start.
+TEST(RecordWork, TheStartOfTheInputBeforeAnyRecord) {
+    std::string text;
+    for (int i = 0; text.size() < 6000; ++i) text += "record " + std::to_string(i) + "\n";
+    testing_support::scratch_dir d;
+    d.put("in", text);
+    for (const auto& s : {textio::file_source(d.file("in")), textio::memory_source(text, "a string")}) {
+        textio::connect_input(unit, s);
+        EXPECT_EQ(textio::input_start(unit, 4096), text.substr(0, 4096));
+        EXPECT_EQ(std::string(textio::read_record(unit)), "record 0");
+        EXPECT_EQ(textio::input_start(unit, 4096), "");  // once records are taken
+        textio::close_unit(unit);
+    }
+    for (std::size_t step : {std::size_t{1}, std::size_t{100}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(step);
+        trickle t{text, step};
+        textio::connect_input(unit, textio::stream_source(&trickle::pull, &t, "a stream"));
+        EXPECT_EQ(textio::input_start(unit, 4096), text.substr(0, std::min<std::size_t>(step, 4096)));
+        EXPECT_EQ(std::string(textio::read_record(unit)), "record 0");
+        textio::close_unit(unit);
+    }
+    // A pipe whose writer stays: what it has, at once.
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    ASSERT_EQ(::write(p[1], "short\n", 6), 6);
+    textio::connect_input(unit, textio::descriptor_source(p[0], "a pipe"));
+    EXPECT_EQ(textio::input_start(unit, 4096), "short\n");
+    EXPECT_EQ(std::string(textio::read_record(unit)), "short");
+    textio::close_unit(unit);
+    ::close(p[0]);
+    ::close(p[1]);
+}
+
+// A record of more than 64 MiB ends the run with failure 41, naming the unit
+// and the line for the where-line (the text of 41 shows neither); a 50 MB one
+// is read.
 TEST(RecordWork, ARecordLongerThan64MiBIsOutOfMemory) {
     trickle endless{"title", 1u << 20, true};
     mod_poscar::reset_state();
@@ -88,8 +125,9 @@ TEST(RecordWork, ARecordLongerThan64MiBIsOutOfMemory) {
         ADD_FAILURE() << "read";
     } catch (const textio::io_failure& f) {
         EXPECT_EQ(f.number, textio::out_of_memory);
-        EXPECT_EQ(f.unit, 0);
-        EXPECT_EQ(f.file, "");
+        EXPECT_EQ(f.unit, mod_poscar::unit_poscar);
+        EXPECT_EQ(f.file, "endless");
+        EXPECT_EQ(f.line, 1u);
     }
     textio::close_unit(mod_poscar::unit_poscar);
     EXPECT_GE(endless.at, 5u);

@@ -169,10 +169,17 @@ TEST(FreeFormat, RecordsSeparatorsNullsSlashesAndRepeatsReadAsListed) {
         {from::both, "0.0 0.0 0.0 T T F", "r r r f f f", "0 0 0 -1 -1 0"},
         {from::file, "0.0 0.0 0.0\n0.5 0.5 0.5\n", "r r r f f f", "0 0 0 0 0 0"},
         {from::both, "\t1.0\t2.0 ", "r r", "1 2"},
-        // A carriage return is a blank in a file and an ordinary character on a line.
-        {from::file, "1.0\r2.0", "r r", "1 2"},
+        // A carriage return inside a record of a file is passed over between
+        // values and ends a flag word, but a number it ends is a syntax failure
+        // and in a text it is a character; on a line it is an ordinary character.
+        {from::file, "1.0 \r2.0 \r\t", "r r", "1 2"},
+        {from::file, "1.0\r2.0", "r r", "E59"},
         {from::line, "1.0\r2.0", "r r", "E59"},
-        {from::file, "Si\r", "t3", "[Si ]"},
+        {from::line, "1.0 \r2.0", "r r", "E59"},
+        {from::file, "T\rF\r.true.\r", "f f f", "-1 0 -1"},
+        {from::file, "(1, 2)\r3", "r r", "1 3"},
+        {from::file, "2*\r5", "i i i", "- - 5"},
+        {from::file, "Si\r x", "t3", "[Si\r]"},
         {from::line, "Si\r", "t3", "[Si\r]"},
         {from::line, "1.0\n2.0", "r r", "1 2"},
         // Commas: separators and null values.
@@ -402,6 +409,123 @@ TEST(FreeFormat, FailuresNameTheSourceInTheDiagnostic) {
     }
 }
 
+// A failure of a file read says where: the record's line (one past the last at
+// the end of the file) and the start of the value, up to 20 bytes; a line's
+// failure knows no line.
+TEST(FreeFormat, FailuresKeepTheLineAndTheValue) {
+    const struct {
+        from src;
+        std::string input;
+        const char* layout;
+        int number;
+        std::uint64_t line;
+        std::string value;
+    } rows[] = {
+        {from::file, "", "r", 24, 1, ""},
+        {from::file, "1\n\n2\n", "r r r", 24, 4, ""},
+        {from::file, "1 2\n3 abc 4\n", "r r r r", 59, 2, "abc"},
+        {from::file, "1\n\n1.0.0,2", "r r", 59, 3, "1.0.0"},
+        {from::file, "1e400", "r", 64, 1, "1e400"},
+        {from::file, "0.5\r0.5", "r r", 59, 1, "0.5\r0.5"},
+        {from::file, "0*1", "i", 59, 1, "0*1"},
+        {from::file, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "r", 59, 1, "aaaaaaaaaaaaaaaaaaaa"},
+        {from::file, "'ab\ncd", "t5", 59, 2, "'abcd"},
+        {from::file, "1 (2,\n x)", "r r", 59, 2, "x)"},
+        {from::line, "1 x", "i i", 59, 0, "x"},
+        {from::line, "'1'", "i", 64, 0, "'1'"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.input);
+        outcome o;
+        if (r.src == from::file) {
+            file_unit f(r.input);
+            slots s(r.layout);
+            o = attempt(s, [&] { textio::read_values(unit, s.targets); });
+        } else {
+            o = read_line(r.input, r.layout);
+        }
+        ASSERT_TRUE(o.failed);
+        EXPECT_EQ(o.failure.number, r.number);
+        EXPECT_EQ(o.failure.line, r.line);
+        EXPECT_EQ(o.failure.value, r.value);
+    }
+}
+
+// Values from one record alone: a record that ends first gives the read up
+// (and only that record is taken); inside it every rule holds.
+TEST(FreeFormat, OneRecordReads) {
+    const struct {
+        std::string input;
+        const char* layout;
+        std::string expect;  // rendered values, E<number>, or "short"
+    } rows[] = {
+        {"0 0.5 1\n", "r r r", "0 0.5 1"},
+        {"3*0.25 x\n", "r r r", "0.25 0.25 0.25"},
+        {"0,0,,\n", "r r r", "0 0 -"},
+        {"0.5 /\n", "r r r", "0.5 - -"},
+        {"0 0 0 T /\n", "r r r f f f", "0 0 0 -1 - -"},
+        {"0 0 0 T\rF\r.t.\n", "r r r f f f", "0 0 0 -1 0 -1"},
+        {"0 0\n1\n", "r r r", "short"},
+        {"\n0 0 0\n", "r r r", "short"},
+        {" \t\n0 0 0\n", "r r r", "short"},
+        {"0,,\n0\n", "r r r", "short"},
+        {"0 0 '0\n0'\n", "r r r", "short"},
+        {"0 0 (0,\n0)\n", "r r r", "short"},
+        {"0 0 0 T T\nT\n", "r r r f f f", "short"},
+        {"", "r r r", "E24"},
+        {"0 0 x\n", "r r r", "E59"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.input);
+        file_unit f(r.input);
+        slots s(r.layout);
+        bool whole = true;
+        const outcome o = attempt(s, [&] { whole = textio::read_record_values(unit, s.targets); });
+        EXPECT_EQ(whole ? o.values : "short", r.expect);
+        if (!o.failed) {
+            EXPECT_EQ(textio::records_taken(unit), 1u);
+        }
+    }
+}
+
+// The rest of the record a read ended in, and a word of it read as values of
+// that record: its failures name the unit and the record's line.
+TEST(FreeFormat, RestOfTheRecordAndItsWords) {
+    file_unit f("\n \n2.0/ 3\n1.0 , 2x 3\nnext\n");
+    double v = 0;
+    const textio::target t[] = {textio::real_target(v)};
+    EXPECT_EQ(textio::read_values_rest(unit, t), "/ 3");
+    EXPECT_EQ(v, 2.0);
+    EXPECT_EQ(textio::records_taken(unit), 3u);
+    EXPECT_EQ(textio::read_values_rest(unit, t), ", 2x 3");
+    textio::read_text_values(unit, "2/", t);
+    EXPECT_EQ(v, 2.0);
+    try {
+        textio::read_text_values(unit, "2x", t);
+        ADD_FAILURE() << "read";
+    } catch (const textio::io_failure& e) {
+        EXPECT_EQ(e.number, 59);
+        EXPECT_EQ(e.unit, unit);
+        EXPECT_EQ(e.file, f.path);
+        EXPECT_EQ(e.line, 4u);
+        EXPECT_EQ(e.value, "2x");
+    }
+    EXPECT_EQ(std::string(textio::read_record(unit)), "next");
+}
+
+// Bulk rows count as records taken.
+TEST(FreeFormat, RecordsTakenCountTheBulkRows) {
+    file_unit f("0 0 0\n0.5 0.5 0.5\n0 0 +1\n0 0 x\n");
+    std::vector<double> v(12, 0.0);
+    EXPECT_EQ(textio::read_plain_rows(unit, 4, 3, v.data(), 0, nullptr), 2u);
+    EXPECT_EQ(textio::records_taken(unit), 2u);
+    slots s("r r r");
+    textio::read_values(unit, s.targets);
+    const outcome o = attempt(s, [&] { textio::read_values(unit, s.targets); });
+    EXPECT_EQ(o.values, "E59");
+    EXPECT_EQ(o.failure.line, 4u);
+}
+
 // Each read starts at the record after the last one an earlier read touched.
 TEST(FreeFormat, ReadsTakeWholeRecords) {
     file_unit f("1 2 3\n4 5\n\n6\n'a\nb' 7\n8 / 9 10\n11\nlast");
@@ -423,7 +547,7 @@ TEST(FreeFormat, ReadsTakeWholeRecords) {
 
 TEST(FreeFormat, WholeRecordAndFirstCharacterReads) {
     const std::string long_record = std::string(255, 'a') + std::string(45, 'b');
-    file_unit f(long_record + "\n\nDirect\n, 'x' /\n \nC\r\n\r\r\nend");
+    file_unit f(long_record + "\n\nDirect\n, 'x' /\n \nC\r\n\r\r\nx\ry\r\r\nend\r\r");
     std::vector<std::string> got;
     std::string rec(255, '#');
     auto text = [&] {
@@ -441,10 +565,12 @@ TEST(FreeFormat, WholeRecordAndFirstCharacterReads) {
     text();   // nothing is interpreted
     first();  // a leading blank is the character read
     first();  // C, the CR before the LF dropped
-    text();   // only one CR is dropped
-    EXPECT_EQ(std::string(textio::read_record(unit)), "end");
+    text();   // every CR before the LF is dropped
+    text();   // a CR inside the record stays
+    EXPECT_EQ(std::string(textio::read_record(unit)), "end");  // and those that end the file
     EXPECT_EQ(got, (std::vector<std::string>{std::string(255, 'a'), std::string(255, ' '), "D",
-                                             pad(", 'x' /", 255), " ", "C", pad("\r", 255)}));
+                                             pad(", 'x' /", 255), " ", "C", std::string(255, ' '),
+                                             pad("x\ry", 255)}));
     std::vector<int> numbers;
     for (auto read : {+[] { std::string r(3, ' '); textio::read_record_text(unit, r); },
                       +[] { char c; textio::read_record_char(unit, c); },

@@ -20,8 +20,16 @@ constexpr std::size_t in_block = std::size_t{1} << 20;         // bytes per read
 constexpr std::size_t max_record = std::size_t{64} << 20;      // a longer record ends the run
 
 // A record that never ends (an endless device, a stream without line feeds)
-// would take all memory; it ends the run as memory that ran out does.
-[[noreturn]] void record_too_long() { raise_io_failure(out_of_memory, 0, ""); }
+// would take all memory; it ends the run as memory that ran out does. The
+// failure carries the unit and the line, which the text of 41 does not show.
+[[noreturn]] void record_too_long(const input_file& in) {
+    io_failure f;
+    f.number = out_of_memory;
+    f.unit = in.unit;
+    f.file = in.path;
+    f.line = in.records + 1;
+    raise_io_failure(std::move(f));
+}
 
 long pull_bytes(input_file& in, char* p, std::size_t n) {
     long k;
@@ -35,7 +43,7 @@ long pull_bytes(input_file& in, char* p, std::size_t n) {
 // one is over) and reads it.
 void refill(input_file& in) {
     const std::size_t rest = in.end - in.begin;
-    if (rest > max_record + 1) record_too_long();  // + 1: a CR before the line feed to come
+    if (rest > max_record + 1) record_too_long(in);  // + 1: a CR before the line feed to come
     if (in.begin > 0 && rest > 0) std::memmove(in.buf.data(), in.buf.data() + in.begin, rest);
     if (in.buf.size() > 2 * in_block && rest < in_block / 2) {
         byte_buffer block(in_block);
@@ -54,12 +62,15 @@ void refill(input_file& in) {
     in.end += static_cast<std::size_t>(k);
 }
 
+// Every carriage return before the line feed is dropped, so that CR CR LF
+// reads like LF; so are those that end a last line without line feed.
 std::string_view take_record(input_file& in, std::size_t stop, std::size_t next) {
     std::size_t len = stop - in.begin;
-    if (next > stop && len > 0 && in.data[stop - 1] == '\r') --len;  // one CR before the LF
-    if (len > max_record) record_too_long();
+    while (len > 0 && in.data[in.begin + len - 1] == '\r') --len;
+    if (len > max_record) record_too_long(in);
     std::string_view record(in.data + in.begin, len);
     in.begin = next;
+    ++in.records;
     return record;
 }
 
@@ -149,6 +160,26 @@ std::string_view held_records(input_file& in) {
     }
 }
 
-void pass_held(input_file& in, std::size_t bytes) { in.begin += bytes; }
+void pass_held(input_file& in, std::size_t bytes, std::size_t records) {
+    in.begin += bytes;
+    in.records += records;
+}
+
+std::uint64_t records_taken(const input_file& in) { return in.records; }
+
+std::uint64_t records_taken(int unit) { return input_unit(unit).records; }
+
+std::string_view input_start(int unit, std::size_t n) {
+    input_file& in = input_unit(unit);
+    if (in.begin != 0) return {};  // records were taken
+    // A source of known size gives the n bytes without waiting; a pipe or a
+    // stream only what its first read gives, so that a writer which keeps the
+    // pipe open after a short file does not hold the run up.
+    if (!in.eof && in.end == 0) refill(in);
+    while (!in.eof && in.end < n && in.size > 0) refill(in);
+    // refill takes what it holds for a partial record without line feed.
+    in.no_lf_until = in.searched_back = in.held_end = 0;
+    return std::string_view(in.data, std::min(n, in.end));
+}
 
 }  // namespace textio

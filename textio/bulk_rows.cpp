@@ -37,13 +37,13 @@ rows_read read_rows(std::string_view held, std::size_t first, std::size_t most, 
     for (; r.done < most && p < last; ++r.done) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(last - p)));
         std::size_t len = static_cast<std::size_t>(lf - p);
-        if (len > 0 && p[len - 1] == '\r') --len;  // one CR before the LF, as next_record drops it
+        while (len > 0 && p[len - 1] == '\r') --len;  // as next_record drops them
         const std::size_t row = first + r.done;
         for (std::size_t k = 0; k < l.reals; ++k) t[k] = real_target(l.real_out[row * l.reals + k]);
         for (std::size_t k = 0; k < l.flags; ++k) t[l.reals + k] = flag_target(l.flag_out[row * l.flags + k]);
         s.rec = std::string_view(p, len);
         s.pos = 0;
-        while (s.pos < len && s.is(s.pos, c_blank)) ++s.pos;
+        while (s.pos < len && s.is(s.pos, c_space)) ++s.pos;
         if (s.pos == len || plain_run(s, t, n) != n) {
             r.blocked = true;
             break;
@@ -68,7 +68,7 @@ std::size_t read_plain_rows(int unit, std::size_t rows, std::size_t reals, doubl
         if (held.empty()) break;
         const rows_read r = read_rows(held, total, rows - total, layout);
         total += r.done;
-        pass_held(in, r.bytes);
+        pass_held(in, r.bytes, r.done);
         if (r.blocked) break;
     }
     return total;

@@ -65,6 +65,7 @@ struct input_file {
     std::size_t no_lf_until = 0;
     std::size_t held_end = 0, searched_back = 0;
     std::uint64_t bytes_searched = 0;  // all bytes ever searched for line feeds
+    std::uint64_t records = 0;         // records taken: the line number of the last one
 };
 
 struct connection {

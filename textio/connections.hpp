@@ -57,21 +57,34 @@ void end_records(std::size_t bytes);
 // ---- block input (block_input.cpp) ----
 
 // The view returned by next_record stays valid until the next call for the same
-// unit. Records end at a line feed; one carriage return before it is dropped; a
-// last line without line feed is a record. A record longer than 64 MiB raises 41.
+// unit. Records end at a line feed; the carriage returns right before it are
+// dropped; a last line without line feed is a record (its closing carriage
+// returns dropped too). A record longer than 64 MiB raises 41 with the unit and
+// the record's line.
 struct input_file;
 input_file& input_unit(int unit);
 bool next_record(input_file& in, std::string_view& record);
 int unit_of(const input_file& in);
 const std::string& file_of(const input_file& in);
 
+// Records taken from the unit so far, the bulk rows included: the line number
+// of the last one.
+std::uint64_t records_taken(const input_file& in);
+std::uint64_t records_taken(int unit);
+
+// The first n bytes of the unit's input (all of it when shorter), for a look
+// before any record is read: of a regular file or bytes in memory; of a pipe or
+// a stream, as many of them as its first read gives (it is not waited for). The
+// view stays valid until the next read.
+std::string_view input_start(int unit, std::size_t n);
+
 // The complete records held from the read position on, a block read first when
 // none is: one text of records that each end in a line feed (a CR before it is
 // still there). Empty when only a last line without line feed, or nothing, is
-// left; next_record takes that. pass_held(in, bytes) then moves the read
-// position past the first bytes of it, a whole number of records.
+// left; next_record takes that. pass_held(in, bytes, records) then moves the
+// read position past the first bytes of it, that many whole records.
 std::string_view held_records(input_file& in);
-void pass_held(input_file& in, std::size_t bytes);
+void pass_held(input_file& in, std::size_t bytes, std::size_t records);
 
 // Bytes of the unit's input searched for line feeds so far: the work of cutting
 // records, which stays in proportion to the input however long a record is.

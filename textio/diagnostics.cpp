@@ -123,6 +123,11 @@ std::string format_diagnostic(const io_failure& f) {
             buf += line;
         }
     }
+    // The handler's own line on where the failure happened, after the table.
+    if (!f.where.empty()) {
+        buf += f.where;
+        buf += '\n';
+    }
     out += buf;
     return out;
 }

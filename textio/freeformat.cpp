@@ -1,5 +1,6 @@
-// The four reads of free-format input: values from a file unit or from an
-// in-memory line, a whole record, the first character of a record.
+// The reads of free-format input: values from a file unit (over records, from
+// one record, or from a text of its current record) or from an in-memory line,
+// a whole record, the first character of a record.
 #include "textio/freeformat.hpp"
 
 #include "textio/scanner.hpp"
@@ -13,6 +14,34 @@ void read_values(int unit, std::span<const target> targets) {
     scan(s, targets);
 }
 
+std::string_view read_values_rest(int unit, std::span<const target> targets) {
+    input_file& in = input_unit(unit);
+    scanner s(file_classes, &in, unit);
+    if (!next_record(in, s.rec)) s.fail(end_of_file);
+    scan(s, targets);
+    return s.rec.substr(s.pos);
+}
+
+bool read_record_values(int unit, std::span<const target> targets) {
+    input_file& in = input_unit(unit);
+    scanner s(file_classes, &in, unit);
+    if (!next_record(in, s.rec)) s.fail(end_of_file);
+    s.ending = at_record_end::incomplete;
+    try {
+        scan(s, targets);
+    } catch (const record_incomplete&) {
+        return false;
+    }
+    return true;
+}
+
+void read_text_values(int unit, std::string_view text, std::span<const target> targets) {
+    scanner s(file_classes, &input_unit(unit), unit);
+    s.ending = at_record_end::source_end;
+    s.rec = text;
+    scan(s, targets);
+}
+
 void read_line_values(std::string_view line, std::span<const target> targets) {
     scanner s(line_classes, nullptr, unit_internal);
     s.rec = line;
@@ -22,7 +51,14 @@ void read_line_values(std::string_view line, std::span<const target> targets) {
 std::string_view read_record(int unit) {
     input_file& in = input_unit(unit);
     std::string_view r;
-    if (!next_record(in, r)) raise_io_failure(end_of_file, unit, file_of(in));
+    if (!next_record(in, r)) {
+        io_failure f;
+        f.number = end_of_file;
+        f.unit = unit;
+        f.file = file_of(in);
+        f.line = records_taken(in) + 1;
+        raise_io_failure(std::move(f));
+    }
     return r;
 }
 

@@ -24,6 +24,22 @@ inline target text_target(char* p, std::size_t n) { return {target::kind::text, 
 // targets need; the rest of the last record used is discarded.
 void read_values(int unit, std::span<const target> targets);
 
+// read_values that also gives the rest of the last record it used, from where
+// the read ended (a slash that ended it included). The view stays valid until
+// the next read of the unit.
+std::string_view read_values_rest(int unit, std::span<const target> targets);
+
+// Values from the next record alone: false, the read given up, when the record
+// ends before the last target is filled (an empty or blank record, or a quoted
+// value or pair still open at its end). Within the record every rule of
+// read_values holds: a slash ends the read, nulls leave their targets alone.
+bool read_record_values(int unit, std::span<const target> targets);
+
+// A text taken from the unit's current record (a word of it) read as values
+// of that record: its end is the end of the source, and failures name the
+// unit and the record's line.
+void read_text_values(int unit, std::string_view text, std::span<const target> targets);
+
 // Position records in bulk (bulk_rows.cpp): up to `rows` records that each
 // hold, after any blanks, `reals` reals and then `flags` flags (at most 8
 // values) in their plain forms (decimal numbers without exponent letters other

@@ -1,6 +1,7 @@
 // The failure record raised by any open, read, write or table creation that fails.
 // It is thrown where the operation fails and handled once, at the process entry.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,12 @@ struct io_failure {
     int unit = 0;          // the connection's unit; -5 an in-memory line, 0 none
     std::string file;      // recorded full path, a source's name, or "Internal List-Directed Read"
     int system_error = 0;  // errno of a refused open or write; 0 if none
+    // Where a read failed, for whoever handles it to say: the line of the record
+    // (the number of records plus one at the end of the source; 0 when unknown)
+    // and the start of the value that could not be read (up to 20 bytes).
+    std::uint64_t line = 0;
+    std::string value;
+    std::string where;  // a line printed after the traceback when not empty
     traceback trace;
 };
 
@@ -43,9 +50,13 @@ inline constexpr int unit_internal = -5;
 
 // Captures the traceback here and throws the failure.
 [[noreturn]] void raise_io_failure(int number, int unit, std::string file, int system_error = 0);
+[[noreturn]] void raise_io_failure(io_failure f);
 
 // The same failure, returned rather than thrown: for a failure met as another
 // exception (std::bad_alloc), handed straight to fatal_io_diagnostic.
 io_failure capture_io_failure(int number, int unit, std::string file, int system_error = 0);
+
+// How much of a value that could not be read a failure keeps.
+inline constexpr std::size_t failed_value_bytes = 20;
 
 }  // namespace textio

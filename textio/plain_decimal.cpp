@@ -154,7 +154,7 @@ std::size_t plain_run(scanner& s, const target* t, std::size_t n) {
         if (q == nullptr) break;
         ++done;
         p = q;
-        while (p != end && (s.cls[static_cast<unsigned char>(*p)] & c_blank)) ++p;
+        while (p != end && (s.cls[static_cast<unsigned char>(*p)] & c_space)) ++p;
     }
     s.pos = static_cast<std::size_t>(p - base);
     return done;

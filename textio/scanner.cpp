@@ -8,6 +8,29 @@
 
 namespace textio {
 
+// What failed, where: the line of the record (one past the last at the end of
+// the file) and the start of the value, for the failure's handler to name.
+void scanner::fail(int number) const {
+    io_failure f;
+    f.number = number;
+    f.unit = unit;
+    f.file = in ? file_of(*in) : std::string(messages::internal_file);
+    if (in != nullptr) f.line = records_taken(*in) + (number == end_of_file && ending == at_record_end::read_on);
+    if (number != end_of_file) {
+        if (quote != '\0') {
+            f.value.assign(1, quote);
+            f.value.append(text, std::min(text_len, failed_value_bytes - 1));
+        } else {
+            // A value begun on an earlier record (a pair) is shown from where it failed.
+            const std::size_t from = std::min(value_serial == serial ? value_at : pos, rec.size());
+            std::size_t to = from;
+            while (to < rec.size() && to - from < failed_value_bytes && !is(to, c_blank | c_separator)) ++to;
+            f.value.assign(rec.substr(from, to - from));
+        }
+    }
+    raise_io_failure(std::move(f));
+}
+
 namespace {
 
 // Quoted: up to the next single mark; a doubled mark stands for one. A file
@@ -19,6 +42,7 @@ void read_quoted(scanner& s) {
     const char mark = s.cur();
     ++s.pos;
     s.text_len = 0;
+    s.quote = mark;
     for (;;) {
         if (s.at_end()) {
             if (!s.next()) s.fail(syntax_error);
@@ -37,6 +61,7 @@ void read_quoted(scanner& s) {
             ++s.pos;
             continue;
         }
+        s.quote = '\0';
         return;
     }
 }
@@ -226,6 +251,8 @@ void scan(scanner& s, std::span<const target> targets) {
         if (c == '/') return;
         begun = true;
         comma_passed = false;
+        s.value_at = s.pos;
+        s.value_serial = s.serial;
         std::size_t count = 1;
         if (is_digit(c)) {
             std::size_t i = s.pos + 1;

@@ -21,22 +21,24 @@ namespace textio {
 // for quoted values of every target kind. Numbers may have any number of digits.
 inline constexpr std::size_t max_text = 2049;
 
-// Character classes. A file source counts a carriage return as a blank (records
-// keep a CR that is not the one before the LF, or that ends a last line without
-// LF), an in-memory line does not: there it is an ordinary character, so 1.0<CR>
-// on a line is a syntax failure. Blanks end every kind of value, so Si<CR> from a
-// file is the text Si.
+// Character classes. Inside a record of a file a carriage return is passed over
+// between values and ends a flag word like a blank, but a number it ends is a
+// syntax failure (1.0<CR>2.0) and in a character value it is a character. On an
+// in-memory line it is an ordinary character everywhere. (The record code drops
+// the carriage returns before a line feed.)
 enum : std::uint8_t {
     c_blank = 1,
     c_separator = 2,  // comma and slash
     c_close = 4,      // closing parenthesis
     c_star = 8,
     c_nul = 16,
+    c_cr = 32,  // a carriage return of a file
 };
+inline constexpr std::uint8_t c_space = c_blank | c_cr;  // passed over between values
 inline constexpr std::uint8_t number_end = c_blank | c_separator | c_close | c_star;
 inline constexpr std::uint8_t text_end = c_blank | c_separator | c_nul;
-inline constexpr std::uint8_t word_end = c_blank | c_separator | c_close;  // rest of a flag word
-inline constexpr std::uint8_t value_end = c_blank | c_separator;          // after a pair
+inline constexpr std::uint8_t word_end = c_space | c_separator | c_close;  // rest of a flag word
+inline constexpr std::uint8_t value_end = c_space | c_separator;          // after a pair or r*
 
 struct classes {
     std::uint8_t c[256];
@@ -47,7 +49,7 @@ constexpr classes make_classes(bool file) {
     t.c[static_cast<unsigned char>(' ')] = c_blank;
     t.c[static_cast<unsigned char>('\t')] = c_blank;
     t.c[static_cast<unsigned char>('\n')] = c_blank;
-    if (file) t.c[static_cast<unsigned char>('\r')] = c_blank;
+    if (file) t.c[static_cast<unsigned char>('\r')] = c_cr;
     t.c[static_cast<unsigned char>(',')] = c_separator;
     t.c[static_cast<unsigned char>('/')] = c_separator;
     t.c[static_cast<unsigned char>(')')] = c_close;
@@ -59,23 +61,38 @@ constexpr classes make_classes(bool file) {
 inline constexpr classes file_classes = make_classes(true);
 inline constexpr classes line_classes = make_classes(false);
 
+// How a read ends at the end of a record with a target still to fill.
+enum class at_record_end : std::uint8_t {
+    read_on,     // the next record of the file (none: end of file)
+    source_end,  // the end of the source: an in-memory line, one word
+    incomplete,  // raises record_incomplete: the values must come from one record
+};
+
+struct record_incomplete {};
+
 // Scan state of one read.
 struct scanner {
     const std::uint8_t* cls;
-    input_file* in;  // null for an in-memory line
+    input_file* in;  // the unit read from, or named by failures; null for an in-memory line
     int unit;
+    at_record_end ending = at_record_end::read_on;
     std::string_view rec;
     std::size_t pos = 0;
     unsigned serial = 0;       // records taken so far by this read
+    std::size_t value_at = 0;  // where the value being read began
+    unsigned value_serial = 0;  // on which record
+    char quote = '\0';          // the mark of the quoted value being read, if any
     std::size_t text_len = 0;  // the quoted value in text
     char text[max_text];       // left uninitialized: filled only by quoted values
 
     scanner(const classes& c, input_file* f, int u) : cls(c.c), in(f), unit(u) {}
 
-    [[noreturn]] void fail(int number) const {
-        raise_io_failure(number, unit, in ? file_of(*in) : std::string(messages::internal_file));
-    }
+    [[noreturn]] void fail(int number) const;
     bool next() {
+        if (ending != at_record_end::read_on) {
+            if (ending == at_record_end::incomplete) throw record_incomplete{};
+            return false;
+        }
         if (in == nullptr || !next_record(*in, rec)) return false;
         pos = 0;
         ++serial;
@@ -88,7 +105,7 @@ struct scanner {
     // Skips blanks, and record ends of a file. False at the end of the source.
     bool skip_blanks() {
         for (;;) {
-            while (pos < rec.size() && is(pos, c_blank)) ++pos;
+            while (pos < rec.size() && is(pos, c_space)) ++pos;
             if (pos < rec.size()) return true;
             if (!next()) return false;
         }

@@ -1,6 +1,7 @@
-// The reader of POSCAR, step by step: title, scale, lattice, the lattice test,
-// species names and counts, selective dynamics and coordinate mode, positions,
-// their conversion, and the overlap test.
+// The reader of POSCAR, step by step: the plain-text test, title, scale (one
+// factor or three), lattice, the lattice test, species names and counts,
+// selective dynamics and coordinate mode, positions one record each, their
+// conversion, the overlap test; and the line that says where a read failed.
 #include "mod_poscar/poscar.hpp"
 
 #include <algorithm>
@@ -12,13 +13,15 @@
 #include <vector>
 
 #include "mod_poscar/cube_root.hpp"
-#include "mod_poscar/labels.hpp"
 #include "mod_poscar/lattice.hpp"
-#include "mod_poscar/num_elements.hpp"
+#include "mod_poscar/layout_words.hpp"
 #include "mod_poscar/overlap.hpp"
+#include "mod_poscar/reader_state.hpp"
 #include "mod_poscar/refusals.hpp"
+#include "mod_poscar/species_lines.hpp"
 #include "mod_poscar/state.hpp"
 #include "mod_poscar/table_memory.hpp"
+#include "mod_poscar/where_line.hpp"
 #include "textio/connections.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/io_failure.hpp"
@@ -30,15 +33,7 @@ namespace mod_poscar {
 
 namespace {
 
-using textio::is_digit;
-
-// Saved values of the reader.
-char NAMESYS[40];
-std::string TITLE;  // the first record whole, for labels without a name line
-std::string LINE1, LINE2;
-char TCHAR = '\0';
-vec3 ANORM{}, BNORM{};
-std::string_view INPUT_NAME = "POSCAR";  // how refusals name the input being read
+using namespace reader;
 
 // Atoms whose tables are reserved before any position is read: the count, up
 // to what the file could plausibly hold (a position record of 16 bytes), and at
@@ -58,43 +53,15 @@ void reserve_table(std::vector<T>& table, std::size_t size) {
     prepare_table(table.data(), table.capacity() * sizeof(T));
 }
 
-// Table growth that runs out of memory ends the run with failure 41.
-template <class F>
-void growing(F f) {
-    try {
-        f();
-    } catch (const std::bad_alloc&) {
-        textio::raise_io_failure(textio::out_of_memory, 0, "");
-    }
-}
-
-// A name or counts record as held: blank-padded to at least 255 characters and
-// at least one blank past its end, so a field that ends the record is counted.
-void hold(std::string_view record, std::string& line) {
-    growing([&] {
-        line.assign(record);
-        line.append(std::max<std::size_t>(255, record.size() + 1) - record.size(), ' ');
-    });
-}
-
-// The name line without hash suffixes: a slash and what follows it up to the
-// next blank, tab or comma is dropped (Re/5e0f28cc669 reads as Re).
-void drop_hash_suffixes(const std::string& names, std::string& out) {
-    growing([&] {
-        out.clear();
-        out.reserve(names.size());
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (names[i] != '/') {
-                out += names[i];
-                continue;
-            }
-            while (i + 1 < names.size() && names[i + 1] != ' ' && names[i + 1] != '\t' && names[i + 1] != ',') ++i;
-        }
-        if (out.size() < names.size()) out.append(names.size() - out.size(), ' ');
-    });
+// A file that starts as UTF-16 or holds NUL bytes would give a wrong structure
+// or an obscure failure: it is refused before any record is read.
+void check_plain_text() {
+    if (!is_plain_text(textio::input_start(unit_poscar, text_probe_bytes)))
+        textio::refuse(refusals::not_plain_text, INPUT_NAME);
 }
 
 void read_title() {
+    now = {item::title, 0};
     std::string_view record = textio::read_record(unit_poscar);
     growing([&] { TITLE.assign(record); });
     const std::size_t n = std::min(record.size(), sizeof NAMESYS);
@@ -102,13 +69,41 @@ void read_title() {
     std::fill(NAMESYS + n, NAMESYS + sizeof NAMESYS, ' ');
 }
 
-void read_lattice() {
+// The scale, and on its record after it no further factor or two: with two,
+// the three factors scale the x, y and z components instead (both read before
+// any is tested).
+void read_scale() {
+    now = {item::scale, 0};
     const textio::target scale[] = {textio::real_target(alatt)};
-    textio::read_values(unit_poscar, scale);
+    const std::string_view rest = textio::read_values_rest(unit_poscar, scale);
+    std::string_view words[2];
+    const std::size_t further = further_factors(rest, words);
+    three_factors = false;
+    if (further == 0) return;
+    if (further != 2) textio::refuse(refusals::scale_factors, textio::records_taken(unit_poscar), INPUT_NAME);
+    FACTORS = {alatt, 0.0, 0.0};
+    for (std::size_t i = 1; i <= 2; ++i) {
+        const textio::target factor[] = {textio::real_target(FACTORS[i])};
+        textio::read_text_values(unit_poscar, words[i - 1], factor);
+    }
+    // A subnormal counts as zero, as everywhere in the run.
+    for (const double f : FACTORS)
+        if (!(std::isnormal(f) && f > 0 && f <= DBL_MAX)) textio::refuse(refusals::factors_not_positive);
+    three_factors = true;
+}
+
+void read_lattice() {
     for (int k = 1; k <= 3; ++k) {
+        now = {item::lattice_vector, k};
         const textio::target v[] = {textio::real_target(acell[idx(1, k)]), textio::real_target(acell[idx(2, k)]),
                                     textio::real_target(acell[idx(3, k)])};
         textio::read_values(unit_poscar, v);
+    }
+    if (three_factors) {
+        // Converted as if the scale were 1.0, component i of each vector times factor i.
+        for (int k = 1; k <= 3; ++k)
+            for (int i = 1; i <= 3; ++i) acell[idx(i, k)] *= FACTORS[static_cast<std::size_t>(i - 1)];
+        alatt = 1.0;
     }
     double volume;
     recip(volume, acell, bcell, ANORM, BNORM);
@@ -123,61 +118,40 @@ void read_lattice() {
     if (!(volume > 0 && volume <= DBL_MAX)) textio::refuse(refusals::bad_lattice);
 }
 
-// Species names (when the record after the lattice is not a counts line) and
-// counts; refuses a negative count and a structure without atoms.
-void read_species() {
-    vasp4 = flag_true;
-    hold(textio::read_record(unit_poscar), LINE1);
-    TCHAR = ' ';
-    const textio::target probe[] = {textio::text_target(&TCHAR, 1)};
-    textio::read_line_values(LINE1, probe);
-    const std::string* counts = &LINE1;
-    if (!is_digit(TCHAR)) {
-        vasp4 = flag_false;
-        hold(textio::read_record(unit_poscar), LINE2);
-        counts = &LINE2;
+// The next record: the one read past the counts, if any, else the file's.
+std::string_view next_record(std::uint64_t& line) {
+    if (have_pending) {
+        have_pending = false;
+        line = pending_line;
+        return pending;
     }
-    num_elements(*counts, static_cast<std::ptrdiff_t>(counts->size()), ntype);
-    const auto n = static_cast<std::size_t>(std::max(ntype, 0));
-    std::vector<textio::target> targets;
-    growing([&] {
-        nitype.assign(n, 0);
-        ele_name.assign(n, {' ', ' '});
-        targets.reserve(n);
-    });
-    if (vasp4 == flag_false) {
-        std::string names;
-        drop_hash_suffixes(LINE1, names);
-        for (auto& e : ele_name) targets.push_back(textio::text_target(e.data(), 2));
-        textio::read_line_values(names, targets);
-        targets.clear();
-    }
-    for (auto& c : nitype) targets.push_back(textio::integer_target(c));
-    textio::read_line_values(*counts, targets);
-    if (vasp4 == flag_true) title_labels(TITLE, ele_name);
-
-    nions = 0;
-    for (std::size_t s = 0; s < n; ++s) {
-        if (nitype[s] < 0) textio::refuse(refusals::negative_count, s + 1);
-        nions += nitype[s];
-    }
-    if (nions == 0) textio::refuse(refusals::no_atoms, INPUT_NAME);
+    const std::string_view r = textio::read_record(unit_poscar);
+    line = textio::records_taken(unit_poscar);
+    return r;
 }
 
+// The selective-dynamics record (S or s first) and the mode record; a mode
+// record whose first word begins like a number is a position, refused.
 void read_modes() {
+    now = {item::mode, 0};
     cartesian = flag_false;
     l_select_dyn = flag_false;
-    textio::read_record_char(unit_poscar, TCHAR);
-    if (TCHAR == 'S' || TCHAR == 's') {
+    std::uint64_t line = 0;
+    std::string_view r = next_record(line);
+    if (!r.empty() && (r[0] == 'S' || r[0] == 's')) {
         l_select_dyn = flag_true;
-        textio::read_record_char(unit_poscar, TCHAR);
+        r = next_record(line);
     }
+    std::size_t at = 0;
+    if (begins_like_number(next_word(r, at))) textio::refuse(refusals::not_a_mode, line, INPUT_NAME);
+    TCHAR = r.empty() ? ' ' : r[0];
     if (TCHAR == 'C' || TCHAR == 'c' || TCHAR == 'K' || TCHAR == 'k') cartesian = flag_true;
 }
 
-// One free-format read per atom, position records in the common plain form
-// taken in bulk (the same values); the tables grow as the records come, so a
-// count far beyond the file ends at the first missing record, not in memory.
+// One record per atom, consecutive; those in the common plain form taken in
+// bulk (the same values). A record that ends before the atom's values are
+// complete is refused. The tables grow as the records come, so a count far
+// beyond the file ends at the first missing record, not in memory.
 void read_positions() {
     const auto n = static_cast<std::size_t>(nions);
     const bool flags = l_select_dyn == flag_true;
@@ -204,18 +178,17 @@ void read_positions() {
         if (i == room) continue;
         // The row the bulk read stopped at may hold values it stored; a null
         // value must leave what a fresh row holds.
+        now = {item::position, static_cast<std::int64_t>(i + 1)};
         double* p = &pos[3 * i];
         p[0] = p[1] = p[2] = 0.0;
-        if (flags) {
-            std::int32_t* f = &dynmics[3 * i];
-            f[0] = f[1] = f[2] = flag_false;
-            const textio::target v[] = {textio::real_target(p[0]), textio::real_target(p[1]), textio::real_target(p[2]),
-                                        textio::flag_target(f[0]), textio::flag_target(f[1]), textio::flag_target(f[2])};
-            textio::read_values(unit_poscar, v);
-        } else {
-            const textio::target v[] = {textio::real_target(p[0]), textio::real_target(p[1]), textio::real_target(p[2])};
-            textio::read_values(unit_poscar, v);
-        }
+        std::int32_t* f = flags ? &dynmics[3 * i] : nullptr;
+        if (flags) f[0] = f[1] = f[2] = flag_false;
+        const textio::target v[] = {textio::real_target(p[0]), textio::real_target(p[1]), textio::real_target(p[2]),
+                                    flags ? textio::flag_target(f[0]) : textio::target{},
+                                    flags ? textio::flag_target(f[1]) : textio::target{},
+                                    flags ? textio::flag_target(f[2]) : textio::target{}};
+        if (!textio::read_record_values(unit_poscar, std::span(v, flags ? 6 : 3)))
+            textio::refuse(refusals::incomplete_position, textio::records_taken(unit_poscar), INPUT_NAME, i + 1, nions);
         ++i;
     }
     growing([&] {
@@ -232,6 +205,9 @@ void read_positions() {
 void convert_positions() {
     const auto n = static_cast<std::size_t>(nions);
     if (cartesian == flag_true) {
+        if (three_factors)
+            for (std::size_t i = 0; i < n; ++i)
+                for (std::size_t c = 0; c < 3; ++c) pos[3 * i + c] *= FACTORS[c];
         // The true inverse keeps the sign of positions in a left-handed cell; for
         // a right-handed one it is relatt bit for bit.
         matrix3 inverse;
@@ -256,15 +232,29 @@ void poscar(const textio::source& input) {
     if (input.from == textio::source::kind::file && !textio::file_exists(input.path))
         textio::refuse(refusals::not_found, input.name);
     textio::connect_input(unit_poscar, input);
+    have_pending = false;
     acell.fill(0.0);
     bcell.fill(0.0);
     latt.fill(0.0);
     relatt.fill(0.0);
-    read_title();
-    read_lattice();
-    read_species();
-    read_modes();
-    read_positions();
+    try {
+        check_plain_text();
+        read_title();
+        read_scale();
+        read_lattice();
+        read_species();
+        read_modes();
+        read_positions();
+    } catch (textio::io_failure& f) {
+        // The failure goes on to its handler with the line that says where.
+        if (says_where(f, unit_poscar)) {
+            const std::uint64_t line = f.unit != textio::unit_internal ? f.line
+                                       : now.what == item::counts  ? counts_line
+                                                                   : names_line;
+            f.where = where_line(input.name, line, now, f, nions, l_select_dyn == flag_true);
+        }
+        throw;
+    }
     convert_positions();
     check_overlap();
     textio::close_unit(unit_poscar);

@@ -1,6 +1,10 @@
-// Memory of the atom tables: large pages where the system offers them.
+// Memory of the reader's tables: large pages where the system offers them, and
+// growth that runs out of memory.
 #pragma once
 #include <cstddef>
+#include <new>
+
+#include "textio/io_failure.hpp"
 
 namespace mod_poscar {
 
@@ -9,5 +13,15 @@ namespace mod_poscar {
 // dozen page faults instead of thousands. Only a hint; nothing changes where the
 // system declines, and the contents are left as they are.
 void prepare_table(void* data, std::size_t bytes);
+
+// Runs f, which grows tables; running out of memory ends the run with failure 41.
+template <class F>
+void growing(F f) {
+    try {
+        f();
+    } catch (const std::bad_alloc&) {
+        textio::raise_io_failure(textio::out_of_memory, 0, "");
+    }
+}
 
 }  // namespace mod_poscar

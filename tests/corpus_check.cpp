@@ -13,6 +13,7 @@
 // Prints one line per mismatch; exit status 0 when everything agrees, 1 when not,
 // 2 when a file cannot be read.
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -168,15 +169,27 @@ structure read_poscar(const std::string& path) {
     p.has_names = first.empty() || !(first[0][0] >= '0' && first[0][0] <= '9');
     std::vector<std::string> names;
     if (p.has_names) {
-        for (std::string n : first) names.push_back(n.substr(0, n.find('/')));  // hash suffix dropped
+        // Names wrapped 20 to a line go on while a full line is followed by one
+        // that starts with a letter.
+        for (std::vector<std::string> w = first;;) {
+            for (std::string n : w) names.push_back(n.substr(0, n.find('/')));  // hash suffix dropped
+            ++at;
+            const std::string& next = line(at);
+            const std::size_t lead = next.find_first_not_of(" \t");
+            if (w.size() != 20 || lead == std::string::npos || !ascii_letter(next[lead])) break;
+            w = words(next);
+        }
+    }
+    // Counts wrapped likewise, while more than 20 names still lack counts.
+    do {
+        for (const std::string& t : words(line(at))) {
+            long long c;
+            if (!to_count(t, c)) break;
+            p.counts.push_back(c);
+        }
         ++at;
-    }
-    for (const std::string& t : words(line(at))) {
-        long long c;
-        if (!to_count(t, c)) break;
-        p.counts.push_back(c);
-    }
-    ++at;
+    } while (names.size() > 20 && p.counts.size() < names.size() && !words(line(at)).empty() &&
+             std::isdigit(static_cast<unsigned char>(words(line(at))[0][0])));
     if (p.has_names) {
         for (std::size_t s = 0; s < p.counts.size() && s < names.size(); ++s) p.labels.push_back(two(names[s]));
     } else {

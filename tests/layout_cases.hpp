@@ -44,6 +44,7 @@ struct case_ {
     int status;         // exit status: a refusal's, or a read failure's number
     std::string out;    // the refusal line, without its line feed ("" for a read failure)
     std::string where;  // the last line on standard error ("" for a refusal)
+    bool held = false;  // a read failure of a held names or counts line (unit -5)
 };
 
 // Each of these was a wrong STRU with status 0, or a failure that named no line.
@@ -66,10 +67,6 @@ inline const std::vector<case_> refused = {
      refusal("three scale factors must all be positive"), ""},
     {"three factors, a subnormal one", "c\n1 1 1e-310\n1 0 0\n0 1 0\n0 0 1\nSi\n1\nDirect\n0 0 0\n", 7,
      refusal("three scale factors must all be positive"), ""},
-    {"three factors, the last malformed: both read before any is tested", "c\n0 1 1x\n1 0 0\n0 1 0\n0 0 1\n", 59, "",
-     where("line 2, the scale: cannot read '1x' as a number")},
-    {"three factors, one beyond range", "c\n1 1e400 1\n1 0 0\n0 1 0\n0 0 1\n", 64, "",
-     where("line 2, the scale: '1e400' is out of range for a number")},
 
     // Names and counts agree.
     {"names line, counts `1 two`: the second species vanished", cube + "Si O\n1 two\nDirect\n0 0 0\n", 7,
@@ -80,6 +77,8 @@ inline const std::vector<case_> refused = {
      refusal("POSCAR names 1 species but gives 2 atom counts"), ""},
     {"a names line followed by the mode line", cube + "Ga N\nDirect\n0 0 0\n0.5 0.5 0.5\n", 7,
      refusal("POSCAR names 2 species but gives 0 atom counts"), ""},
+    {"a quoted count (once 64) is a comment", cube + "Ga\n'1'\nDirect\n0 0 0\n", 7,
+     refusal("POSCAR names 1 species but gives 0 atom counts"), ""},
     {"a hash suffix alone is no name", cube + "Ga /a60ddf36e N\n1\nDirect\n0 0 0\n", 7,
      refusal("POSCAR names 2 species but gives 1 atom counts"), ""},
 
@@ -139,21 +138,28 @@ inline const std::vector<case_> failures = {
     {"the scale after blank records, beyond range", "c\n\n\n1e400\n1 0 0\n", 64, "",
      where("line 4, the scale: '1e400' is out of range for a number")},
     {"ends before the scale", "title only\n", 24, "", where("line 2, the scale: the file ends after line 1")},
+    {"three factors, the last malformed: both read before any is tested", "c\n0 1 1x\n1 0 0\n0 1 0\n0 0 1\n", 59, "",
+     where("line 2, the scale: cannot read '1x' as a number")},
+    {"three factors, one beyond range", "c\n1 1e400 1\n1 0 0\n0 1 0\n0 0 1\n", 64, "",
+     where("line 2, the scale: '1e400' is out of range for a number")},
+    {"a scale of 1e400", "c\n1e400\n1 0 0\n0 1 0\n0 0 1\n", 64, "", where("line 2, the scale: '1e400' is out of range for a number")},
     {"abc in lattice vector 2", "c\n1\n1 0 0\n0 abc 0\n0 0 1\n", 59, "",
      where("line 4, lattice vector 2: cannot read 'abc' as a number")},
     {"ends inside lattice vector 2", "c\n1\n1 0 0\n0 1\n", 24, "", where("line 5, lattice vector 2: the file ends after line 4")},
     {"ends after the lattice", cube, 24, "", where("line 6, the species names or atom counts: the file ends after line 5")},
     {"a blank record after the lattice", cube + "\n1\nDirect\n0 0 0\n", 24, "",
-     where("line 6, the species names or atom counts: the line holds fewer values than needed")},
+     where("line 6, the species names or atom counts: the line holds fewer values than needed"), true},
     {"ends after the names", cube + "Ga N\n", 24, "", where("line 7, the atom counts: the file ends after line 6")},
     {"a count beyond 32 bits", cube + "Ga\n3000000000\n", 64, "",
-     where("line 7, the atom counts: '3000000000' is out of range for an atom count")},
-    {"a malformed count", cube + "1.0.0\nDirect\n0 0 0\n", 59, "", where("line 6, the atom counts: cannot read '1.0.0' as an atom count")},
+     where("line 7, the atom counts: '3000000000' is out of range for an atom count"), true},
+    {"a malformed count", cube + "1.0.0\nDirect\n0 0 0\n", 59, "", where("line 6, the atom counts: cannot read '1.0.0' as an atom count"), true},
     {"an unclosed quote before it is known whether names or counts", cube + "'Ga N\n1 1\n", 59, "",
-     where("line 6, the species names or atom counts: cannot read ''Ga N' as a species name or an atom count")},
+     where("line 6, the species names or atom counts: cannot read ''Ga N' as a species name or an atom count"), true},
     {"an unclosed quote on the names line", cube + "Ga 'N\n1 1\n", 59, "",
-     where("line 6, the species names: cannot read ''N' as a species name")},
+     where("line 6, the species names: cannot read ''N' as a species name"), true},
     {"ends after the counts", cube + "Ga N\n1 1\n", 24, "", where("line 8, the coordinate mode: the file ends after line 7")},
+    {"a counts line with a trailing H2O (once 59): a comment", cube + "4 2 H2O\n", 24, "",
+     where("line 7, the coordinate mode: the file ends after line 6")},
     {"ends after selective dynamics", cube + "1\nSelective\n", 24, "", where("line 8, the coordinate mode: the file ends after line 7")},
     {"ends before the last position", cube + "Ga N\n1 2\nDirect\n0 0 0\n0.5 0.5 0.5\n", 24, "",
      where("line 11, the position of atom 3 of 3: found 2 position records, the counts ask for 3 atoms")},

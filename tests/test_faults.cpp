@@ -159,12 +159,15 @@ TEST(Faults, FiftyMegabyteTrailOnTheLastPositionConverts) {
 // Random bytes, random tokens of a POSCAR's alphabet, and a valid POSCAR with
 // random bytes changed: whatever they hold, the run converts, or ends with one
 // refusal line on standard output, or with a read diagnostic naming POSCAR or the
-// in-memory line; a run that does not convert leaves the old STRU as it was.
+// in-memory line and ending with the line that says where; a run that does not
+// convert leaves the old STRU as it was.
 TEST(Faults, RandomContentEndsInADocumentedWay) {
     const std::vector<std::string> refusal_lines = {
         "   ERROR in lattice cell. Stop!!!",
         "   ERROR: a value does not fit its field in STRU. Stop!!!",
         "   ERROR: no atoms in POSCAR. Stop!!!",
+        "   ERROR: POSCAR is not a plain text file. Stop!!!",
+        "   ERROR: three scale factors must all be positive. Stop!!!",
     };
     const char* tokens[] = {" ", " ", "\n", "\n", "1", "0", "-", ".", "5", "e", ",", "/", "*", "'",
                             "T", "F", "S", "C", "D", "Si", "\r\n", "\t", "2", "("};
@@ -207,13 +210,15 @@ TEST(Faults, RandomContentEndsInADocumentedWay) {
             continue;
         }
         EXPECT_EQ(d.get("STRU"), old_stru);
-        if (r.status >= 2 && r.status <= 6) {
+        if (r.status >= 2 && r.status <= 7) {
             EXPECT_EQ(r.err, "");
             auto l = lines(r.out);
             ASSERT_EQ(l.size(), 1u) << r.out;
             bool known = false;
             for (const auto& want : refusal_lines) known = known || l[0] == want;
-            known = known || l[0].rfind("   ERROR: atoms ", 0) == 0 || l[0].rfind("   ERROR: negative atom count", 0) == 0;
+            for (const char* start : {"   ERROR: atoms ", "   ERROR: negative atom count", "   ERROR: line ",
+                                      "   ERROR: POSCAR names ", "   ERROR: '"})
+                known = known || l[0].rfind(start, 0) == 0;
             EXPECT_TRUE(known) << l[0];
             continue;
         }
@@ -229,6 +234,7 @@ TEST(Faults, RandomContentEndsInADocumentedWay) {
         std::string on_line = severe_line(r.status, text + on_unit(-5, "Internal List-Directed Read"));
         EXPECT_TRUE(l[0] == on_file || l[0] == on_line) << l[0];
         EXPECT_EQ(l[1], traceback_header);
+        EXPECT_EQ(l.back().rfind("velkorin: POSCAR line ", 0), 0u) << l.back();
     }
 }
 

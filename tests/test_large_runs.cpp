@@ -51,8 +51,8 @@ std::string structure(std::size_t n, bool cartesian, std::size_t copy = 0, std::
             case 0: r += " extra words"; break;
             case 1: r.insert(0, 1, '\t'); break;
             case 2: r += "\r"; break;
-            case 3:  // the row over two records, after its first value
-                if (const std::size_t gap = r.find("  ", 2); gap != std::string::npos) r.insert(gap, 1, '\n');
+            case 3:  // a carriage return between two values
+                if (const std::size_t gap = r.find("  ", 2); gap != std::string::npos) r.insert(gap + 1, 1, '\r');
                 break;
             default: break;
         }

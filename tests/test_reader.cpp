@@ -134,7 +134,7 @@ TEST(ReaderFailures, FromAStringNameTheSource) {
     const failure_case cases[] = {
         {"empty", "", textio::end_of_file, unit_poscar},
         {"a word for a lattice value", "t\n1.0\n1 abc 0\n", textio::syntax_error, unit_poscar},
-        {"fewer names than counts", cell + "Si\n1 1\nDirect\n0 0 0\n", textio::end_of_file, textio::unit_internal},
+        {"a blank record after the lattice", cell + "\n1 1\nDirect\n0 0 0\n", textio::end_of_file, textio::unit_internal},
         {"a position missing", cell + "Si\n2\nDirect\n0 0 0\n", textio::end_of_file, unit_poscar},
         {"a count beyond 32 bits", cell + "3000000000\n", textio::conversion_error, textio::unit_internal},
     };

@@ -185,15 +185,29 @@ TEST(RunFrame, StruThatIsAFifoNeedsAReader) {
 }
 
 // A POSCAR without line feeds that never ends is one record growing without
-// bound: past 64 MiB it ends the run as memory that ran out does.
+// bound: past 64 MiB it ends the run as memory that ran out does, and says
+// where. (An endless device of NUL bytes is no text file: refused at once.)
 TEST(RunFrame, PoscarThatNeverEndsIsOutOfMemory) {
     scratch_dir d;
     ASSERT_EQ(::symlink("/dev/zero", d.file("POSCAR").c_str()), 0);
     auto r = run_velkorin(d.path, {}, {"timeout", "60"});
-    EXPECT_EQ(r.status, 41);
-    EXPECT_EQ(first_line(r.err), "forrtl: severe (41): insufficient virtual memory");
-    EXPECT_LT(r.peak_kib, 400 * 1024);
+    EXPECT_EQ(r.status, 7);
+    EXPECT_EQ(r.out, "   ERROR: POSCAR is not a plain text file. Stop!!!\n");
     EXPECT_FALSE(d.get("STRU").has_value());
+
+    scratch_dir e;
+    ASSERT_EQ(::mkfifo(e.file("POSCAR").c_str(), 0600), 0);
+    // The endless writer, until the reader has gone (SIGPIPE then ends it); the
+    // FIFO is held open from the start, so the reader never meets an end.
+    const std::string feed = "exec 3<>POSCAR; tr '\\0' x </dev/zero 3>&- >POSCAR & exec \"$@\"";
+    r = run_velkorin(e.path, {}, {"timeout", "60", "sh", "-c", feed, "sh"});
+    EXPECT_EQ(r.status, 41);
+    const auto l = lines(r.err);
+    ASSERT_GE(l.size(), 3u);
+    EXPECT_EQ(l[0], "forrtl: severe (41): insufficient virtual memory");
+    EXPECT_EQ(l.back(), "velkorin: POSCAR line 1, the title: the line is longer than 64 MiB");
+    EXPECT_LT(r.peak_kib, 400 * 1024);
+    EXPECT_FALSE(e.get("STRU").has_value());
 }
 
 // Runs velkorin in dir with standard output or standard error (`fd`) the write

@@ -6,10 +6,13 @@
 //   - success: STRU holds exactly the records the state calls for, every number
 //     within half a unit of its 16th decimal of the value it stands for, and no
 //     two atoms overlap;
-//   - refusal: status 2-6 with its exact line, the condition it names holds, and
-//     STRU keeps its old content;
+//   - refusal: status 2-6 with its exact line, the condition it names holds, or
+//     status 7 with a line of one of the layout refusals; STRU keeps its old
+//     content;
 //   - read failure: 24, 59 or 64 for POSCAR (unit 2, named POSCAR) or for an
-//     in-memory line (unit -5), 41 without unit, and STRU keeps its old content.
+//     in-memory line (unit -5), with the line that says where; 41 without unit,
+//     or for a record over the bound on unit 2 with that line; STRU keeps its
+//     old content.
 // Anything else (a crash, a sanitizer report, a silent stop, a write failure, a
 // memory blow-up caught by -rss_limit_mb/-malloc_limit_mb) aborts with a message.
 #include <fcntl.h>
@@ -271,6 +274,25 @@ void check_stru(const std::string& stru) {
     if (static_cast<std::int64_t>(atom) != mp::nions) fault("atom records do not add up to nions");
 }
 
+// Whether the line is the format with its %d filled by digits and its %s by
+// any text.
+bool fills(std::string_view format, std::string_view line) {
+    if (format.empty()) return line.empty();
+    if (format.substr(0, 2) == "%d") {
+        std::size_t n = 0;
+        while (n < line.size() && line[n] >= '0' && line[n] <= '9') ++n;
+        for (std::size_t k = n; k >= 1; --k)
+            if (fills(format.substr(2), line.substr(k))) return true;
+        return false;
+    }
+    if (format.substr(0, 2) == "%s") {
+        for (std::size_t k = 0; k <= line.size(); ++k)
+            if (fills(format.substr(2), line.substr(k))) return true;
+        return false;
+    }
+    return !line.empty() && line[0] == format[0] && fills(format.substr(1), line.substr(1));
+}
+
 void check_refusal(const textio::refusal& f) {
     namespace pr = mod_poscar::refusals;
     namespace vr = velkorin::refusals;
@@ -297,6 +319,11 @@ void check_refusal(const textio::refusal& f) {
         for (std::int32_t c : mp::nitype)
             if (c != 0) fault("no atoms refused with a non-zero count");
         want = textio::refusal_line(pr::no_atoms, {"POSCAR"});
+    } else if (f.status == pr::not_plain_text.status) {
+        for (const auto* r : {&pr::not_plain_text, &pr::scale_factors, &pr::factors_not_positive, &pr::names_and_counts,
+                              &pr::not_a_count, &pr::not_a_mode, &pr::incomplete_position})
+            if (fills(r->format, f.line)) return;
+        fault("layout refusal " + quote(f.line));
     } else {
         fault("refusal with status " + std::to_string(f.status));
     }
@@ -304,10 +331,14 @@ void check_refusal(const textio::refusal& f) {
 }
 
 void check_failure(const textio::io_failure& f) {
+    const bool where = f.where.rfind("velkorin: POSCAR line ", 0) == 0;
     if (f.number == textio::out_of_memory) {
-        if (f.unit != 0 || !f.file.empty()) fault("41 with a unit or file");
+        // A table that cannot grow names nothing; a record over the bound its line.
+        const bool record = f.unit == mp::unit_poscar && f.file == "POSCAR" && where;
+        if (!record && (f.unit != 0 || !f.file.empty() || !f.where.empty())) fault("41 with a unit or file");
         return;
     }
+    if (!where) fault("read failure " + std::to_string(f.number) + " that does not say where: " + quote(f.where));
     if (f.number != textio::end_of_file && f.number != textio::syntax_error && f.number != textio::conversion_error)
         fault("failure " + std::to_string(f.number) + " on unit " + std::to_string(f.unit) + " " + f.file +
               " (system error " + std::to_string(f.system_error) + ")");

@@ -144,6 +144,7 @@ void read_modes() {
     }
     std::size_t at = 0;
     if (begins_like_number(next_word(r, at))) textio::refuse(refusals::not_a_mode, line, INPUT_NAME);
+    mode_line = line;
     TCHAR = r.empty() ? ' ' : r[0];
     if (TCHAR == 'C' || TCHAR == 'c' || TCHAR == 'K' || TCHAR == 'k') cartesian = flag_true;
 }
@@ -153,6 +154,7 @@ void read_modes() {
 // complete is refused. The tables grow as the records come, so a count far
 // beyond the file ends at the first missing record, not in memory.
 void read_positions() {
+    now = {item::position, 0};
     const auto n = static_cast<std::size_t>(nions);
     const bool flags = l_select_dyn == flag_true;
     growing([&] {
@@ -178,7 +180,6 @@ void read_positions() {
         if (i == room) continue;
         // The row the bulk read stopped at may hold values it stored; a null
         // value must leave what a fresh row holds.
-        now = {item::position, static_cast<std::int64_t>(i + 1)};
         double* p = &pos[3 * i];
         p[0] = p[1] = p[2] = 0.0;
         std::int32_t* f = flags ? &dynmics[3 * i] : nullptr;
@@ -248,6 +249,8 @@ void poscar(const textio::source& input) {
     } catch (textio::io_failure& f) {
         // The failure goes on to its handler with the line that says where.
         if (says_where(f, unit_poscar)) {
+            // One record per atom, right after the mode record (the bulk rows too).
+            if (now.what == item::position) now.k = static_cast<std::int64_t>(f.line - mode_line);
             const std::uint64_t line = f.unit != textio::unit_internal ? f.line
                                        : now.what == item::counts  ? counts_line
                                                                    : names_line;

@@ -24,8 +24,9 @@ inline vec3 ANORM{}, BNORM{};
 inline bool three_factors = false;
 inline vec3 FACTORS{};
 
-// The lines of the first records of the held names and counts lines.
-inline std::uint64_t names_line = 0, counts_line = 0;
+// The lines of the first records of the held names and counts lines, and of
+// the mode record (the atoms' records follow it).
+inline std::uint64_t names_line = 0, counts_line = 0, mode_line = 0;
 
 // A record read to see whether it continued the counts, and which did not:
 // the next record the reader takes.

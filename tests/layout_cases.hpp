@@ -165,6 +165,8 @@ inline const std::vector<case_> failures = {
      where("line 11, the position of atom 3 of 3: found 2 position records, the counts ask for 3 atoms")},
     {"2000000000 atoms declared in a few bytes", cube + "2000000000\nDirect\n0 0 0\n", 24, "",
      where("line 9, the position of atom 2 of 2000000000: found 1 position records, the counts ask for 2000000000 atoms")},
+    {"a word in a position after positions read in bulk", cube + "3\nDirect\n0 0 0\n0 0 0.5\n0 0 x\n", 59, "",
+     where("line 10, the position of atom 3 of 3: cannot read 'x' as a coordinate")},
     {"a word in a position", cube + "1\nDirect\n0.5 0.5 x\n", 59, "",
      where("line 8, the position of atom 1 of 1: cannot read 'x' as a coordinate")},
     {"a flag that is no flag", cube + "1\nSelective dynamics\nDirect\n0 0 0 T Y T\n", 59, "",

@@ -118,19 +118,32 @@ TEST(RecordWork, TheStartOfTheInputBeforeAnyRecord) {
 // and the line for the where-line (the text of 41 shows neither); a 50 MB one
 // is read.
 TEST(RecordWork, ARecordLongerThan64MiBIsOutOfMemory) {
-    trickle endless{"title", 1u << 20, true};
-    mod_poscar::reset_state();
-    try {
-        mod_poscar::poscar(textio::stream_source(&trickle::pull, &endless, "endless"));
-        ADD_FAILURE() << "read";
-    } catch (const textio::io_failure& f) {
-        EXPECT_EQ(f.number, textio::out_of_memory);
-        EXPECT_EQ(f.unit, mod_poscar::unit_poscar);
-        EXPECT_EQ(f.file, "endless");
-        EXPECT_EQ(f.line, 1u);
+    const struct {
+        std::string start;
+        std::uint64_t line;
+        std::string where;
+    } rows[] = {
+        {"title", 1, "velkorin: endless line 1, the title: the line is longer than 64 MiB"},
+        // Among positions read in bulk: the atom is the line's.
+        {"c\n1\n1 0 0\n0 1 0\n0 0 1\n3\nDirect\n0 0 0\n0 0 0.5\n0", 10,
+         "velkorin: endless line 10, the position of atom 3 of 3: the line is longer than 64 MiB"},
+    };
+    for (const auto& r : rows) {
+        trickle endless{r.start, 1u << 20, true};
+        mod_poscar::reset_state();
+        try {
+            mod_poscar::poscar(textio::stream_source(&trickle::pull, &endless, "endless"));
+            ADD_FAILURE() << "read";
+        } catch (const textio::io_failure& f) {
+            EXPECT_EQ(f.number, textio::out_of_memory);
+            EXPECT_EQ(f.unit, mod_poscar::unit_poscar);
+            EXPECT_EQ(f.file, "endless");
+            EXPECT_EQ(f.line, r.line);
+            EXPECT_EQ(f.where, r.where);
+        }
+        textio::close_unit(mod_poscar::unit_poscar);
+        EXPECT_GE(endless.at, r.start.size());
     }
-    textio::close_unit(mod_poscar::unit_poscar);
-    EXPECT_GE(endless.at, 5u);
 
     const std::string long_title(50u << 20, 't');
     const std::string poscar = long_title + "\n1.0\n1 0 0\n0 1 0\n0 0 1\nH\n1\nDirect\n0 0 0\n";

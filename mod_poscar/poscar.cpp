@@ -69,9 +69,9 @@ void read_title() {
     std::fill(NAMESYS + n, NAMESYS + sizeof NAMESYS, ' ');
 }
 
-// The scale, and on its record after it no further factor or two: with two,
-// the three factors scale the x, y and z components instead (both read before
-// any is tested).
+// The scale, then the words after it on its record: none that begins like a
+// number is one factor; two are three factors, which scale the x, y and z
+// components instead (both are read before any is tested).
 void read_scale() {
     now = {item::scale, 0};
     const textio::target scale[] = {textio::real_target(alatt)};

@@ -11,7 +11,8 @@ namespace {
 
 // Every text of the line; %d is an integer, %s a text, filled in order.
 namespace texts {
-constexpr std::string_view line = "velkorin: %s line %d, %s: %s";
+constexpr std::string_view head = "velkorin: %s ";
+constexpr std::string_view body = "line %d, %s: %s";
 
 constexpr std::string_view title = "the title";
 constexpr std::string_view scale = "the scale";
@@ -116,10 +117,15 @@ bool says_where(const textio::io_failure& f, int input_unit) {
     }
 }
 
+std::string where_without_name(std::string_view line, std::string_view name) {
+    const std::string head = fill(texts::head, {name});
+    return line.starts_with(head) ? std::string(line.substr(head.size())) : std::string();
+}
+
 std::string where_line(std::string_view name, std::uint64_t line, const reading& r, const textio::io_failure& f,
                        std::int64_t atoms, bool flags) {
     const std::string item = item_text(r, atoms), what = what_text(line, r, f, atoms, flags);
-    return fill(texts::line, {name, line, std::string_view(item), std::string_view(what)});
+    return fill(texts::head, {name}) + fill(texts::body, {line, std::string_view(item), std::string_view(what)});
 }
 
 }  // namespace mod_poscar

@@ -36,4 +36,8 @@ bool says_where(const textio::io_failure& f, int input_unit);
 std::string where_line(std::string_view name, std::uint64_t line, const reading& r, const textio::io_failure& f,
                        std::int64_t atoms, bool flags);
 
+// The line without its head that names the input ("line L, ITEM: WHAT"), for
+// a caller that names the input itself; empty when it is not such a line.
+std::string where_without_name(std::string_view line, std::string_view name);
+
 }  // namespace mod_poscar

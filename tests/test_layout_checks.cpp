@@ -4,6 +4,7 @@
 // against the cell worked out by hand, and names and counts wrapped over lines.
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
@@ -163,6 +164,39 @@ TEST(LayoutChecks, RefusalsAsWholeRuns) {
             EXPECT_EQ(d.get("STRU"), earlier ? std::optional<std::string>(old_stru) : std::nullopt);
         }
     }
+}
+
+// Through the command line: the where-line names the input as given; in a
+// batch it follows the input's severe line, and the report holds both.
+TEST(LayoutChecks, CommandLineInputsSayWhereByTheirNames) {
+    const std::string word = cube + "Si\n1\nDirect\n0 0 x\n";
+    const std::string no_mode = cube + "Si\n1\n0 0 0\n";
+    scratch_dir d;
+    for (const char* dir : {"runs/a", "ok", "word", "mode"}) std::filesystem::create_directories(d.file(dir));
+    d.put("runs/a/CONTCAR", word);
+    d.put("ok/POSCAR", cube + "Si\n1\nDirect\n0 0 0\n");
+    d.put("word/POSCAR", word);
+    d.put("mode/POSCAR", no_mode);
+    const std::string where = "line 9, the position of atom 1 of 1: cannot read 'x' as a coordinate";
+
+    run_result r = run_velkorin(d.path, {"runs/a/CONTCAR"});
+    EXPECT_EQ(r.status, 59);
+    ASSERT_FALSE(lines(r.err).empty());
+    EXPECT_EQ(lines(r.err).back(), "velkorin: runs/a/CONTCAR " + where);
+
+    r = run_velkorin(d.path, {"-j", "1", "--report", "report.json", "ok", "word", "mode"});
+    EXPECT_EQ(r.status, 10);
+    const std::string severe = "forrtl: severe (59): list-directed I/O syntax error, unit 2, file " + d.path + "/word/POSCAR";
+    const std::string mode_line = "ERROR: line 8 of mode/POSCAR should give the coordinate mode (Direct or Cartesian). Stop!!!";
+    EXPECT_EQ(lines(r.err), (std::vector<std::string>{"word: " + severe, "word: " + where, "mode: " + mode_line,
+                                                     "velkorin: 1 converted, 2 failed"}));
+    EXPECT_EQ(d.get("report.json"),
+              "{\"input\": \"ok\", \"output\": \"ok/STRU\", \"status\": 0, \"message\": \"\"}\n"
+              "{\"input\": \"word\", \"output\": null, \"status\": 59, \"message\": \"" + severe + "\\n" + where +
+                  "\"}\n"
+                  "{\"input\": \"mode\", \"output\": null, \"status\": 7, \"message\": \"" + mode_line + "\"}\n");
+    EXPECT_FALSE(d.get("word/STRU").has_value());
+    EXPECT_FALSE(d.get("mode/STRU").has_value());
 }
 
 std::string pad(const std::string& number) { return std::string(25 - number.size(), ' ') + number; }

@@ -33,8 +33,9 @@ outcome settle(const velkorin::input& in, const velkorin::command_line& c, bool 
     velkorin::gzip_input gz;
     const velkorin::conversion how{in.output == "-", c.check, &c.stru, &gz, in.path};
     outcome o;
+    const textio::source source = velkorin::source_for(in, gz);
     try {
-        velkorin::convert(velkorin::source_for(in, gz), in.output, how);
+        velkorin::convert(source, in.output, how);
         textio::close_all(true);
     } catch (const textio::refusal& r) {
         if (told && how.to_standard_output) velkorin::write_text(2, r.line + "\n");
@@ -46,12 +47,12 @@ outcome settle(const velkorin::input& in, const velkorin::command_line& c, bool 
     } catch (const textio::silent_stop&) {
         textio::close_all(false);
     } catch (const textio::io_failure& f) {
-        o = told ? outcome{textio::fatal_io_diagnostic(f), {}, {}, false} : velkorin::failure_outcome(f);
+        o = told ? outcome{textio::fatal_io_diagnostic(f), {}, {}, false} : velkorin::failure_outcome(f, source.name);
         if (!told) textio::close_all(false);
     } catch (const std::bad_alloc&) {
         // Out of memory outside the reader's tables ends as theirs does: failure 41.
         const textio::io_failure f = textio::capture_io_failure(textio::out_of_memory, 0, "");
-        o = told ? outcome{textio::fatal_io_diagnostic(f), {}, {}, false} : velkorin::failure_outcome(f);
+        o = told ? outcome{textio::fatal_io_diagnostic(f), {}, {}, false} : velkorin::failure_outcome(f, source.name);
         if (!told) textio::close_all(false);
     }
     velkorin::release(gz);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "mod_poscar/where_line.hpp"
 #include "textio/diagnostics.hpp"
 #include "textio/io_failure.hpp"
 #include "textio/messages.hpp"
@@ -16,7 +17,7 @@ outcome refused_outcome(int status, std::string_view line) {
     return o;
 }
 
-outcome failure_outcome(const textio::io_failure& f) {
+outcome failure_outcome(const textio::io_failure& f, std::string_view name) {
     outcome o;
     o.status = f.number;
     // The severe line is the one after the optional system line; the traceback follows it.
@@ -32,8 +33,8 @@ outcome failure_outcome(const textio::io_failure& f) {
         }
         start = end + 1;
     }
-    // o.where stays empty until the reader says where a failure was found; it
-    // then holds the where-line without its "velkorin: NAME " head.
+    // The batch line names the input itself.
+    o.where = mod_poscar::where_without_name(f.where, name);
     return o;
 }
 

@@ -24,7 +24,7 @@ namespace velkorin {
 outcome refused_outcome(int status, std::string_view line);
 
 // A fatal diagnostic's outcome: its severe line, and where the failure was found
-// when the reader said.
-outcome failure_outcome(const textio::io_failure& f);
+// when the reader said (its line without the head that names the input, `name`).
+outcome failure_outcome(const textio::io_failure& f, std::string_view name);
 
 }  // namespace velkorin

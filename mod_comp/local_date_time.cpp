@@ -1,3 +1,4 @@
+// The local date and time that init records, as fixed-width digits.
 #include "mod_comp/local_date_time.hpp"
 
 #include <time.h>

@@ -1,3 +1,4 @@
+// The default clocks: processor time of the process and the local calendar time.
 #include "mod_comp/time_sources.hpp"
 
 namespace mod_comp::time_sources {

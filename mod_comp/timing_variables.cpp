@@ -1,3 +1,4 @@
+// The saved values of the stopwatch and the run log, initialised as constants.
 #include "mod_comp/mod_comp.hpp"
 
 namespace mod_comp {

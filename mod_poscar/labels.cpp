@@ -1,3 +1,5 @@
+// Species labels without a names line: element symbols taken from the title,
+// otherwise X1, X2, ...
 #include "mod_poscar/labels.hpp"
 
 #include <algorithm>

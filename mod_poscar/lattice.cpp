@@ -1,3 +1,5 @@
+// recip, lattic, expro, dire2car and kardir: the cell's bases and the two
+// coordinate conversions, each sum in its written order.
 #include "mod_poscar/lattice.hpp"
 
 #include <cmath>

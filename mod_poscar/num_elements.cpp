@@ -1,3 +1,4 @@
+// num_elements: the numeric fields of a counts line, and its saved LAST_INT.
 #include "mod_poscar/num_elements.hpp"
 
 namespace mod_poscar {

@@ -1,3 +1,4 @@
+// The crystal structure state and the reader's saved values back to their start.
 #include "mod_poscar/state_reset.hpp"
 
 #include "mod_poscar/num_elements.hpp"

@@ -1,3 +1,4 @@
+// The fatal diagnostic: the severe line, the system's text, the traceback block
 #include "textio/diagnostics.hpp"
 
 #include <cxxabi.h>

@@ -1,3 +1,4 @@
+// The failure texts, one per failure number the program raises.
 #include "textio/messages.hpp"
 
 #include "textio/io_failure.hpp"

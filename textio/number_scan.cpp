@@ -1,3 +1,5 @@
+// Number syntax of free-format input (decimals, exponent letters, INF and NAN,
+// hexadecimal forms) and its strict conversion to reals and 32-bit integers.
 #include "textio/number_scan.hpp"
 
 #include <array>

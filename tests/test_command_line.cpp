@@ -167,6 +167,21 @@ TEST(CommandLine, TableOfCommandLines) {
     }
 }
 
+// A read failure names a gzipped input as it names a plain one: the severe
+// line under its full path, the where-line as it was given.
+TEST(CommandLine, GzippedInputIsNamedAsAPlainOne) {
+    const std::string bad = "t\n1\n1 0 0\n0 1 0\n0 0 1\nSi\n1\nDirect\n0 0 x\n";
+    for (const std::string name : {"CONTCAR", "CONTCAR.gz"}) {
+        SCOPED_TRACE(name);
+        scratch_dir d;
+        d.put(name, name == "CONTCAR" ? bad : gzipped(bad));
+        const run_result got = run_velkorin(d.path, {name});
+        EXPECT_EQ(got.status, 59);
+        EXPECT_EQ(first_line(got.err), "forrtl: severe (59): list-directed I/O syntax error, unit 2, file " + d.file(name));
+        EXPECT_EQ(lines(got.err).back(), "velkorin: " + name + " line 9, the position of atom 1 of 1: cannot read 'x' as a coordinate");
+    }
+}
+
 // Good, refused, missing, a directory without POSCAR and an unreadable file, one
 // at a time so that the lines come in input order.
 TEST(CommandLine, BatchTellsEveryFailureAndReportsEveryInput) {

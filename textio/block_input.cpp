@@ -79,10 +79,9 @@ std::string_view take_record(input_file& in, std::size_t stop, std::size_t next)
 void connect_input(int unit, const source& s) {
     auto in = std::make_unique<input_file>();
     in->unit = unit;
-    in->path = s.name;
+    in->path = s.path.empty() ? s.name : record_path(s.path, unit);
     switch (s.from) {
         case source::kind::file:
-            in->path = record_path(s.path, unit);
             in->fd = open_for_reading(unit, s.path, in->path);
             in->owns_fd = true;
             break;

@@ -12,7 +12,9 @@ namespace textio {
 struct source {
     enum class kind : std::uint8_t { file, descriptor, memory, stream };
     kind from = kind::file;
-    std::string path;        // file: the name to open (relative to the working directory or absolute)
+    // file: the name to open (relative to the working directory or absolute);
+    // descriptor or stream: the file the bytes come from, if any, for diagnostics.
+    std::string path;
     int fd = -1;             // descriptor: an open descriptor, read from; textio does not close it
     std::string_view bytes;  // memory: the whole input; must outlive the read
     // stream: bytes pulled like read(2): returns bytes given, 0 at the end, -1 with errno set on failure.
@@ -28,7 +30,7 @@ source stream_source(long (*pull)(void*, char*, std::size_t), void* context, std
 
 // Connects the source as an input unit. A file is opened for reading (it must
 // exist) and recorded under its full path; the other kinds are recorded under
-// their name.
+// the full path of the file they come from, or else under their name.
 void connect_input(int unit, const source& s);
 
 // Bytes the unit's source holds: the size of a regular file or descriptor, the

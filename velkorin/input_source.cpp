@@ -24,7 +24,9 @@ textio::source source_for(const input& in, gzip_input& gz) {
             gz.fd = fd;
             gz.owns_fd = true;
             gz.sniff = false;
-            return textio::stream_source(pull_gzip, &gz, in.path);
+            textio::source s = textio::stream_source(pull_gzip, &gz, in.path);
+            s.path = in.path;  // diagnostics record the file, as for a plain input
+            return s;
         }
         if (fd >= 0) ::close(fd);
     }

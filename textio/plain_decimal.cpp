@@ -76,7 +76,8 @@ bool leading_digits(const char*& q, std::uint64_t& w) {
 // exact doubles and one division gives the correctly rounded value; beyond,
 // decimal_quotient does. Either is what from_chars gives. Longer runs are left
 // to from_chars. Returns the end of the number, or null.
-const char* exact_short_decimal(const std::uint8_t* cls, const target& t, const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* exact_short_decimal(const std::uint8_t* cls, const target& t, const char* p,
+                                                             const char* end) {
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
                                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
     const char* q = p;
@@ -118,7 +119,8 @@ const char* exact_short_decimal(const std::uint8_t* cls, const target& t, const 
 // parenthesis or the record end. Anything else (D exponents, a leading plus, out
 // of range, a repeat count) is left to the full scan. p < end; returns the end
 // of the number, or null.
-const char* plain_real(const std::uint8_t* cls, const target& t, const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* plain_real(const std::uint8_t* cls, const target& t, const char* p,
+                                                    const char* end) {
     if (!(is_digit(*p) || *p == '-' || *p == '.')) return nullptr;
     // bench_freeformat: positions read 1.4x faster than with from_chars in its place
     if (const char* q = exact_short_decimal(cls, t, p, end)) return q;
@@ -140,7 +142,29 @@ const char* plain_flag(const std::uint8_t* cls, const target& t, const char* p, 
     return p;
 }
 
+// A whole row of known shape: `reals` plain reals, then `flags` plain flags,
+// blanks before each; what plain_run gives on it, without a branch per value
+// on the target's kind.
+template <std::size_t reals, std::size_t flags>
+bool plain_row_of(const std::uint8_t* cls, const char* p, const char* end, double* r, std::int32_t* f) {
+    for (std::size_t k = 0; k < reals + flags; ++k) {
+        while (p != end && (cls[static_cast<unsigned char>(*p)] & c_space)) ++p;
+        if (p == end) return false;
+        p = k < reals ? plain_real(cls, real_target(r[k]), p, end) : plain_flag(cls, flag_target(f[k - reals]), p, end);
+        if (p == nullptr) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool plain_row3(const std::uint8_t* cls, const char* p, const char* end, double* r) {
+    return plain_row_of<3, 0>(cls, p, end, r, nullptr);
+}
+
+bool plain_row3_flags3(const std::uint8_t* cls, const char* p, const char* end, double* r, std::int32_t* f) {
+    return plain_row_of<3, 3>(cls, p, end, r, f);
+}
 
 std::size_t plain_run(scanner& s, const target* t, std::size_t n) {
     const char* base = s.rec.data();

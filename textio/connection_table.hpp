@@ -77,19 +77,12 @@ struct connection {
 
 namespace connection_detail {
 std::vector<connection>& table();
-connection* search(int unit);
-// The entry found last: every record of a read or write asks for the same unit
-// again. Whatever adds to or removes from the table forgets it.
-inline constexpr std::size_t no_entry = ~std::size_t{0};
-inline std::size_t last_found = no_entry;
 }  // namespace connection_detail
 
-inline connection* find(int unit) {
-    using namespace connection_detail;
-    auto& t = table();
-    if (last_found < t.size() && t[last_found].unit == unit) [[likely]] return &t[last_found];
-    return search(unit);
-}
+// The connection of a unit, or null. A plain search: the table holds a few
+// entries (remembering the last one found measured no difference: 175,215,528
+// against 175,216,875 instructions for a 10^5-atom conversion).
+connection* find(int unit);
 
 void add_connection(connection c);
 

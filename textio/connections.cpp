@@ -34,23 +34,16 @@ std::vector<connection>& table() {
     return t;
 }
 
-[[gnu::noinline]] connection* search(int unit) {
-    auto& t = table();
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i].unit == unit) {
-            last_found = i;
-            return &t[i];
-        }
-    }
+}  // namespace connection_detail
+
+connection* find(int unit) {
+    for (connection& c : connection_detail::table())
+        if (c.unit == unit) return &c;
     return nullptr;
 }
 
-}  // namespace connection_detail
-
 namespace {
 
-using connection_detail::last_found;
-using connection_detail::no_entry;
 using connection_detail::table;
 
 void close_connection(connection& c, bool raise_errors) {
@@ -79,7 +72,6 @@ void close_connection(connection& c, bool raise_errors) {
 }  // namespace
 
 void add_connection(connection c) {
-    last_found = no_entry;
     table().push_back(std::move(c));
 }
 
@@ -90,7 +82,6 @@ void close_unit(int unit) {
     for (std::size_t i = 0; i < t.size(); ++i) {
         if (t[i].unit != unit) continue;
         connection c = std::move(t[i]);
-        last_found = no_entry;
         t.erase(t.begin() + static_cast<std::ptrdiff_t>(i));
         close_connection(c, true);
         return;
@@ -110,7 +101,6 @@ void close_all(bool raise_errors) {
         }
     }
     // Standard output stays pre-connected; everything else is gone.
-    last_found = no_entry;
     std::erase_if(t, [](const connection& c) { return c.unit != unit_stdout; });
     if (have_failure) throw first;
 }

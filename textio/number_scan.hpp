@@ -98,6 +98,7 @@ double full_decimal_quotient(std::uint64_t w, int f);
 // half wn * R.hi alone gives bits 128..191 up to a carry of one from below;
 // while the bits under the rounding bit are neither all zero nor all one, that
 // carry changes neither the result nor the test, and the low half is not needed.
+// callgrind, 10^5 Cartesian atoms: 175.2M instructions against 180.7M with the exact way alone.
 inline double decimal_quotient(std::uint64_t w, int f) {
     using namespace decimal_detail;
     const reciprocal& r = reciprocals[static_cast<std::size_t>(f)];

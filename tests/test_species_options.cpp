@@ -151,12 +151,16 @@ TEST(SpeciesOptions, MalformedValuesAreUsageErrors) {
     for (const auto& r : rows) EXPECT_EQ(outcome(r.options), r.message);
 }
 
+// Root reads every directory, so the program runs as an unprivileged user there.
 TEST(SpeciesOptions, UnreadableDirectoryIsAUsageError) {
-    if (running_as_root()) GTEST_SKIP() << "root reads every directory";
     scratch_dir d;
-    ::mkdir(d.file("pp").c_str(), 0300);
-    EXPECT_EQ(outcome({{species_option::pp_dir, d.file("pp")}}),
-              "--pp-dir '" + d.file("pp") + "': not a readable directory (Permission denied)");
+    d.put("POSCAR", "t\n1\n1 0 0\n0 1 0\n0 0 1\nSi\n1\nDirect\n0 0 0\n");
+    ASSERT_EQ(::mkdir(d.file("pp").c_str(), 0300), 0);
+    const run_result r = run_velkorin(d.path, {"--pp-dir", "pp"}, unprivileged_prefix());
+    EXPECT_EQ(r.status, 8);
+    EXPECT_EQ(lines(r.err), (std::vector<std::string>{"velkorin: --pp-dir 'pp': not a readable directory (Permission denied)",
+                                                      "Try 'velkorin --help' for more information."}));
+    EXPECT_FALSE(d.get("STRU").has_value());
 }
 
 TEST(SpeciesOptions, MomentLists) {

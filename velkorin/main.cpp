@@ -36,25 +36,24 @@ outcome settle(const velkorin::input& in, const velkorin::command_line& c, bool 
     const textio::source source = velkorin::source_for(in, gz);
     try {
         velkorin::convert(source, in.output, how);
+        // The end-of-run close: the output's last records reach it, and a
+        // refused write is a failure like any other.
         textio::close_all(true);
     } catch (const textio::refusal& r) {
         if (told && how.to_standard_output) velkorin::write_text(2, r.line + "\n");
         if (told && !how.to_standard_output) textio::write(textio::unit_stdout, {textio::char_natural(r.line)});
         o = velkorin::refused_outcome(r.status, r.line);
-        // Only standard output holds anything, and a line that cannot be written
-        // there leaves the status as it is.
-        textio::close_all(false);
     } catch (const textio::silent_stop&) {
-        textio::close_all(false);
     } catch (const textio::io_failure& f) {
         o = told ? outcome{textio::fatal_io_diagnostic(f), {}, {}, false} : velkorin::failure_outcome(f, source.name);
-        if (!told) textio::close_all(false);
     } catch (const std::bad_alloc&) {
         // Out of memory outside the reader's tables ends as theirs does: failure 41.
         const textio::io_failure f = textio::capture_io_failure(textio::out_of_memory, 0, "");
         o = told ? outcome{textio::fatal_io_diagnostic(f), {}, {}, false} : velkorin::failure_outcome(f, source.name);
-        if (!told) textio::close_all(false);
     }
+    // Every other end: only standard output can hold anything, and a line that
+    // cannot be written there leaves the status as it is.
+    textio::close_all(false);
     velkorin::release(gz);
     return o;
 }

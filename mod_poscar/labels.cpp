@@ -4,9 +4,13 @@
 
 #include <algorithm>
 
+#include "textio/numeric.hpp"
+
 namespace mod_poscar {
 
 namespace {
+
+using textio::is_letter;
 
 // Elements 1 to 118, H to Og.
 constexpr std::string_view symbols[] = {
@@ -19,7 +23,6 @@ constexpr std::string_view symbols[] = {
     "Mt", "Ds", "Rg", "Cn", "Nh", "Fl", "Mc", "Lv", "Ts", "Og",
 };
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool is_symbol(std::string_view s) { return std::find(std::begin(symbols), std::end(symbols), s) != std::end(symbols); }
 

@@ -3,13 +3,16 @@
 
 #include <cstring>
 
+#include "textio/numeric.hpp"
+
 namespace mod_poscar {
 
 namespace {
 
+using textio::is_digit;
+using textio::is_letter;
+
 bool is_break(char c) { return c == ' ' || c == '\t' || c == ','; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool opens_comment(std::string_view word) { return word.front() == '!' || word.front() == '#'; }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Numeric helpers shared by the reading and writing of numbers and by the
 // geometry above: the 128-bit integers, a double split into its binary parts,
-// and the decimal digit test.
+// and the ASCII digit and letter tests.
 #pragma once
 #include <bit>
 #include <cstdint>
@@ -11,6 +11,7 @@ __extension__ typedef unsigned __int128 u128;
 __extension__ typedef __int128 i128;
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // A finite non-zero magnitude as m * 2^e: for a normal double 2^52 <= m < 2^53,
 // for a subnormal m < 2^52 and e = -1074.

@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "textio/numeric.hpp"
+
 namespace velkorin {
 
 namespace {
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+using textio::is_letter;
+
 
 bool ends_in_one_of(std::string_view name, std::span<const std::string_view> endings) {
     return std::any_of(endings.begin(), endings.end(), [&](std::string_view e) { return name.ends_with(e); });

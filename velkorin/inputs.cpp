@@ -11,6 +11,7 @@
 #include <string>
 
 #include "velkorin/command_texts.hpp"
+#include "velkorin/whole_file.hpp"
 
 namespace velkorin {
 
@@ -31,19 +32,9 @@ std::string read_list(const std::string& list) {
     const int fd = from_stdin ? 0 : ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) usage(fill(texts::list_unreadable, {list, std::strerror(errno)}));
     std::string bytes;
-    char block[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, block, sizeof block);
-        if (n == 0) break;
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int e = errno;
-            if (!from_stdin) ::close(fd);
-            usage(fill(texts::list_unreadable, {list, std::strerror(e)}));
-        }
-        bytes.append(block, static_cast<std::size_t>(n));
-    }
+    const int error = read_descriptor(fd, bytes);
     if (!from_stdin) ::close(fd);
+    if (error != 0) usage(fill(texts::list_unreadable, {list, std::strerror(error)}));
     return bytes;
 }
 

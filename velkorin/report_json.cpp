@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "velkorin/batch_lines.hpp"
 #include "velkorin/command_line.hpp"
 #include "velkorin/command_texts.hpp"
 
@@ -102,13 +103,8 @@ void add_line(report_file& r, std::string_view input, std::string_view output, b
 }
 
 void flush(report_file& r) {
-    std::size_t done = 0;
-    while (r.fd >= 0 && done < r.pending.size()) {
-        const ssize_t k = ::write(r.fd, r.pending.data() + done, r.pending.size() - done);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) break;  // a full disk loses report lines, never a conversion
-        done += static_cast<std::size_t>(k);
-    }
+    // A full disk loses report lines, never a conversion.
+    if (r.fd >= 0) write_text(r.fd, r.pending);
     r.pending.clear();
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "velkorin/batch_lines.hpp"
+#include "velkorin/whole_file.hpp"
 
 namespace velkorin {
 
@@ -56,17 +57,6 @@ std::size_t decode(std::string_view bytes, std::size_t& index, outcome& o) {
 
 void write_record(int fd, const std::string& b) { write_text(fd, b); }
 
-std::string read_to_end(int fd) {
-    std::string got;
-    char buf[4096];
-    for (;;) {
-        const ssize_t k = ::read(fd, buf, sizeof buf);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return got;
-        got.append(buf, static_cast<std::size_t>(k));
-    }
-}
-
 // Converts one input in a child; its outcome, or how it died.
 outcome convert_in_child(const spawn_work& w, std::size_t i) {
     int fds[2];
@@ -88,7 +78,8 @@ outcome convert_in_child(const spawn_work& w, std::size_t i) {
         ::_exit(0);
     }
     ::close(fds[1]);
-    const std::string got = read_to_end(fds[0]);
+    std::string got;
+    read_descriptor(fds[0], got);  // a failed read leaves the report short: lost, below
     ::close(fds[0]);
     int ws = 0;
     while (::waitpid(pid, &ws, 0) < 0 && errno == EINTR) {

@@ -1,5 +1,5 @@
-// Side files read whole with POSIX calls, so a failure keeps its errno for the
-// text that reports it.
+// Files and descriptors read whole with POSIX calls, so a failure keeps its
+// errno for the text that reports it.
 #include "velkorin/whole_file.hpp"
 
 #include <fcntl.h>
@@ -9,23 +9,25 @@
 
 namespace velkorin {
 
-int read_whole_file(const std::string& path, std::string& out) {
-    out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
+int read_descriptor(int fd, std::string& out) {
     char buffer[65536];
-    int error = 0;
-    while (true) {
+    for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
             out.append(buffer, static_cast<std::size_t>(n));
         } else if (n == 0) {
-            break;
+            return 0;
         } else if (errno != EINTR) {
-            error = errno;
-            break;
+            return errno;
         }
     }
+}
+
+int read_whole_file(const std::string& path, std::string& out) {
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = read_descriptor(fd, out);
     ::close(fd);
     return error;
 }

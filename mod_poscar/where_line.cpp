@@ -42,20 +42,18 @@ constexpr std::string_view a_value = "a value";
 }  // namespace texts
 
 // The texts take the form of the refusal texts: %d an integer, %s a text.
-std::string fill(std::string_view format, std::initializer_list<textio::refusal_value> values) {
-    return textio::refusal_line({0, format}, values);
-}
+using textio::filled;
 
 std::string item_text(const reading& r, std::int64_t atoms) {
     switch (r.what) {
         case item::title: return std::string(texts::title);
         case item::scale: return std::string(texts::scale);
-        case item::lattice_vector: return fill(texts::lattice_vector, {r.k});
+        case item::lattice_vector: return filled(texts::lattice_vector, {r.k});
         case item::names_or_counts: return std::string(texts::names_or_counts);
         case item::names: return std::string(texts::names);
         case item::counts: return std::string(texts::counts);
         case item::mode: return std::string(texts::mode);
-        case item::position: return fill(texts::position, {r.k, atoms});
+        case item::position: return filled(texts::position, {r.k, atoms});
     }
     return {};
 }
@@ -93,14 +91,14 @@ std::string what_text(std::uint64_t line, const reading& r, const textio::io_fai
     switch (f.number) {
         case textio::end_of_file:
             if (f.unit == textio::unit_internal) return std::string(texts::line_short);
-            if (r.what == item::position) return fill(texts::positions_missing, {r.k - 1, atoms});
+            if (r.what == item::position) return filled(texts::positions_missing, {r.k - 1, atoms});
             if (line <= 1) return std::string(texts::file_empty);
-            return fill(texts::file_ends, {static_cast<long long>(line - 1)});
-        case textio::syntax_error: return fill(texts::malformed, {std::string_view(shown(f.value)), kind});
+            return filled(texts::file_ends, {static_cast<long long>(line - 1)});
+        case textio::syntax_error: return filled(texts::malformed, {std::string_view(shown(f.value)), kind});
         case textio::conversion_error:
             if (!f.value.empty() && (f.value[0] == '\'' || f.value[0] == '"'))
-                return fill(texts::quoted, {std::string_view(shown(f.value)), kind});
-            return fill(texts::out_of_range, {std::string_view(shown(f.value)), kind});
+                return filled(texts::quoted, {std::string_view(shown(f.value)), kind});
+            return filled(texts::out_of_range, {std::string_view(shown(f.value)), kind});
         default: return std::string(texts::too_long);
     }
 }
@@ -118,14 +116,14 @@ bool says_where(const textio::io_failure& f, int input_unit) {
 }
 
 std::string where_without_name(std::string_view line, std::string_view name) {
-    const std::string head = fill(texts::head, {name});
+    const std::string head = filled(texts::head, {name});
     return line.starts_with(head) ? std::string(line.substr(head.size())) : std::string();
 }
 
 std::string where_line(std::string_view name, std::uint64_t line, const reading& r, const textio::io_failure& f,
                        std::int64_t atoms, bool flags) {
     const std::string item = item_text(r, atoms), what = what_text(line, r, f, atoms, flags);
-    return fill(texts::head, {name}) + fill(texts::body, {line, std::string_view(item), std::string_view(what)});
+    return filled(texts::head, {name}) + filled(texts::body, {line, std::string_view(item), std::string_view(what)});
 }
 
 }  // namespace mod_poscar

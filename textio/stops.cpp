@@ -1,12 +1,11 @@
-// Refusal lines filled from their table entries.
+// Texts in the form of the refusal lines, filled with their values.
 #include "textio/stops.hpp"
 
 #include "textio/decimal_text.hpp"
 
 namespace textio {
 
-std::string refusal_line(const refusal_text& r, std::initializer_list<refusal_value> values) {
-    const std::string_view f = r.format;
+std::string filled(std::string_view f, std::initializer_list<refusal_value> values) {
     const refusal_value* next = values.begin();
     std::string line;
     for (std::size_t i = 0; i < f.size(); ++i) {

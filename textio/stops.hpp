@@ -37,9 +37,15 @@ struct refusal_value {
     refusal_value(const char* s) : text(s), is_text(true) {}
 };
 
-// The text with each %d and %s replaced by the next value (an integer in
+// The format with each %d and %s replaced by the next value (an integer in
 // decimal, a text as it is); a placeholder without a value is left as it is.
-std::string refusal_line(const refusal_text& r, std::initializer_list<refusal_value> values);
+// The filling of refusal lines, and of any other text written in their form.
+std::string filled(std::string_view format, std::initializer_list<refusal_value> values);
+
+// The line of a refusal table entry with its values.
+inline std::string refusal_line(const refusal_text& r, std::initializer_list<refusal_value> values) {
+    return filled(r.format, values);
+}
 
 [[noreturn]] inline void stop_silently() { throw silent_stop{}; }
 

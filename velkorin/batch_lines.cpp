@@ -35,14 +35,14 @@ void write_text(int fd, std::string_view text) {
     }
 }
 
-std::string killed_text(int signal) { return fill(texts::killed_by_signal, {std::to_string(signal)}); }
+std::string killed_text(int signal) { return filled(texts::killed_by_signal, {std::to_string(signal)}); }
 
 std::string lost_text() { return std::string(texts::no_report); }
 
 outcome no_process_outcome(int error) {
     outcome o;
     o.status = 10;
-    o.message = fill(texts::no_process, {std::strerror(error)});
+    o.message = filled(texts::no_process, {std::strerror(error)});
     return o;
 }
 
@@ -73,7 +73,7 @@ void batch_lines::skipped(std::size_t index) {
     const input& in = inputs_[index];
     outcome o;
     o.skipped = true;
-    o.message = fill(texts::skipped_exists, {in.output});
+    o.message = filled(texts::skipped_exists, {in.output});
     add_line(report_, given_name(in), in.output, false, o);
     ++skipped_;
     progress(false);
@@ -86,7 +86,7 @@ void batch_lines::progress(bool force) {
     last_progress_ns_ = t;
     const std::string_view format = c_.check ? texts::progress_checked : texts::progress_converted;
     std::string text(texts::clear_line);
-    text += fill(format, {number(converted_ + failed_ + skipped_), number(inputs_.size()), number(failed_)});
+    text += filled(format, {number(converted_ + failed_ + skipped_), number(inputs_.size()), number(failed_)});
     write_text(2, text);
     progress_shown_ = true;
 }
@@ -96,10 +96,10 @@ int batch_lines::finish(std::size_t not_started, bool interrupted) {
     progress_shown_ = false;
     flush(report_);
     if (!c_.quiet && inputs_.size() > 1) {
-        std::string text = fill(c_.check ? texts::summary_valid : texts::summary_converted,
+        std::string text = filled(c_.check ? texts::summary_valid : texts::summary_converted,
                                 {number(converted_), number(failed_)});
-        if (skipped_ > 0) text += fill(texts::summary_skipped, {number(skipped_)});
-        if (interrupted && not_started > 0) text += fill(texts::summary_not_started, {number(not_started)});
+        if (skipped_ > 0) text += filled(texts::summary_skipped, {number(skipped_)});
+        if (interrupted && not_started > 0) text += filled(texts::summary_not_started, {number(not_started)});
         text += '\n';
         write_text(2, text);
     }

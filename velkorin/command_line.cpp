@@ -18,13 +18,13 @@ namespace {
 [[noreturn]] void usage(std::string line) { throw usage_error{std::move(line)}; }
 
 void need_value(std::string_view option, const char* value) {
-    if (*value == '\0') usage(fill(texts::empty_value, {option}));
+    if (*value == '\0') usage(filled(texts::empty_value, {option}));
 }
 
 void set_name(command_line& c, const char* v) {
     const std::string_view name = v;
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
-        usage(fill(texts::bad_name, {name}));
+        usage(filled(texts::bad_name, {name}));
     c.name = name;
 }
 
@@ -33,7 +33,7 @@ void set_jobs(command_line& c, const char* v) {
     unsigned n = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
     if (ec != std::errc{} || end != text.data() + text.size() || n == 0 || text[0] == '+')
-        usage(fill(texts::bad_jobs, {text}));
+        usage(filled(texts::bad_jobs, {text}));
     c.jobs = n;
 }
 
@@ -126,12 +126,12 @@ int matches(std::string_view written_long) {
 
 [[noreturn]] void bad_option(int ret, int argc, char** argv) {
     const char* arg = optind - 1 < argc ? argv[optind - 1] : nullptr;
-    if (ret == ':') usage(fill(texts::missing_value, {written(arg, optopt)}));
+    if (ret == ':') usage(filled(texts::missing_value, {written(arg, optopt)}));
     if (optopt > 0 && optopt < long_only && entry_of(optopt) == nullptr)
-        usage(fill(texts::unknown_option, {std::string("-") + static_cast<char>(optopt)}));
+        usage(filled(texts::unknown_option, {std::string("-") + static_cast<char>(optopt)}));
     const std::string w = written(arg, optopt);
-    if (optopt != 0) usage(fill(texts::unexpected_value, {w}));  // "--check=1"
-    usage(fill(matches(w) > 1 ? texts::ambiguous_option : texts::unknown_option, {w}));
+    if (optopt != 0) usage(filled(texts::unexpected_value, {w}));  // "--check=1"
+    usage(filled(matches(w) > 1 ? texts::ambiguous_option : texts::unknown_option, {w}));
 }
 
 }  // namespace

@@ -106,10 +106,7 @@ inline constexpr std::string_view standard_input = "standard input";
 
 namespace velkorin {
 
-// The format with each %s (or %d) replaced by the next value, in order: the
-// refusal texts' filling, for texts that are no refusal.
-inline std::string fill(std::string_view format, std::initializer_list<textio::refusal_value> values) {
-    return textio::refusal_line({0, format}, values);
-}
+// The texts above are filled as refusal lines are.
+using textio::filled;
 
 }  // namespace velkorin

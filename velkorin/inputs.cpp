@@ -30,11 +30,11 @@ std::string joined(std::string_view dir, std::string_view name) {
 std::string read_list(const std::string& list) {
     const bool from_stdin = list == "-";
     const int fd = from_stdin ? 0 : ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) usage(fill(texts::list_unreadable, {list, std::strerror(errno)}));
+    if (fd < 0) usage(filled(texts::list_unreadable, {list, std::strerror(errno)}));
     std::string bytes;
     const int error = read_descriptor(fd, bytes);
     if (!from_stdin) ::close(fd);
-    if (error != 0) usage(fill(texts::list_unreadable, {list, std::strerror(error)}));
+    if (error != 0) usage(filled(texts::list_unreadable, {list, std::strerror(error)}));
     return bytes;
 }
 
@@ -146,7 +146,7 @@ std::vector<input> resolve_inputs(const command_line& c) {
         given.insert(given.end(), std::make_move_iterator(listed.begin()), std::make_move_iterator(listed.end()));
     }
     check_standard_input(given, c);
-    if (c.have_output && given.size() > 1) usage(fill(texts::output_with_several, {std::to_string(given.size())}));
+    if (c.have_output && given.size() > 1) usage(filled(texts::output_with_several, {std::to_string(given.size())}));
     const bool compare = given.size() > 1 && !c.check;
     std::vector<output_dir> dirs;
     inputs.reserve(given.size());
@@ -159,7 +159,7 @@ std::vector<input> resolve_inputs(const command_line& c) {
     }
     std::size_t first = 0, second = 0;
     if (compare && clash(dirs, inputs, first, second))
-        usage(fill(texts::same_output, {inputs[first].given, inputs[second].given, inputs[second].output}));
+        usage(filled(texts::same_output, {inputs[first].given, inputs[second].given, inputs[second].output}));
     return inputs;
 }
 

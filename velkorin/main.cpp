@@ -83,7 +83,7 @@ int run(int argc, char** argv) {
     outcome o;
     if (c.no_clobber && velkorin::output_exists(in)) {
         o.skipped = true;
-        o.message = velkorin::fill(velkorin::texts::skipped_exists, {in.output});
+        o.message = velkorin::filled(velkorin::texts::skipped_exists, {in.output});
         if (!c.quiet) velkorin::write_text(2, std::string(velkorin::given_name(in)) + ": " + o.message + "\n");
     } else {
         o = settle(in, c, true);

@@ -31,7 +31,7 @@ std::string shown(std::string_view value) {
 }
 
 [[noreturn]] void reject(std::string_view format, std::initializer_list<textio::refusal_value> values) {
-    throw usage_error{fill(format, values)};
+    throw usage_error{filled(format, values)};
 }
 
 const char* option_of(species_option which) { return name_of(which).name; }

@@ -92,7 +92,7 @@ void append_report_line(std::string& out, std::string_view input, std::string_vi
 report_file open_report(const std::string& path) {
     report_file r;
     r.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (r.fd < 0) throw usage_error{fill(texts::report_unwritable, {path, std::strerror(errno)})};
+    if (r.fd < 0) throw usage_error{filled(texts::report_unwritable, {path, std::strerror(errno)})};
     return r;
 }
 

@@ -46,14 +46,27 @@ outcome no_process_outcome(int error) {
     return o;
 }
 
+std::string failure_lines(std::string_view name, const outcome& o) {
+    std::string text;
+    for (const std::string* line : {&o.system, &o.message, &o.where})
+        if (!line->empty()) text.append(name).append(texts::line_separator).append(*line).append("\n");
+    return text;
+}
+
 batch_lines::batch_lines(const std::vector<input>& inputs, const command_line& c, report_file& report)
-    : inputs_(inputs), c_(c), report_(report) {
+    : inputs_(inputs), c_(c), report_(report), labelled_(labelled_options(c.stru.species)),
+      labels_named_(labelled_.size(), false) {
     show_progress_ = !c.quiet && inputs.size() >= progress_from && ::isatty(2) == 1;
 }
 
 void batch_lines::completed(std::size_t index, const outcome& o) {
     const input& in = inputs_[index];
     add_line(report_, given_name(in), in.output, o.status == 0 && !c_.check, o);
+    if (!labelled_.empty() && o.labels_named.size() == labelled_.size()) {
+        labels_resolved_ = true;
+        for (std::size_t k = 0; k < labelled_.size(); ++k)
+            if (o.labels_named[k] == '1') labels_named_[k] = true;
+    }
     if (o.status == 0) {
         ++converted_;
         progress(false);
@@ -62,10 +75,7 @@ void batch_lines::completed(std::size_t index, const outcome& o) {
     ++failed_;
     std::string text = progress_shown_ ? std::string(texts::clear_line) : std::string();
     progress_shown_ = false;
-    const std::string_view name = given_name(in);
-    text.append(name).append(texts::line_separator).append(o.message).append("\n");
-    if (!o.where.empty()) text.append(name).append(texts::line_separator).append(o.where).append("\n");
-    write_text(2, text);
+    write_text(2, text + failure_lines(line_name(in), o));
     progress(true);
 }
 
@@ -104,7 +114,15 @@ int batch_lines::finish(std::size_t not_started, bool interrupted) {
         write_text(2, text);
     }
     if (interrupted) return 130;
-    return failed_ > 0 ? 10 : 0;
+    // Only when every input ran: one not started might have had the species.
+    bool unnamed = false;
+    for (std::size_t k = 0; k < labelled_.size() && labels_resolved_; ++k) {
+        if (labels_named_[k]) continue;
+        const labelled_value& v = *labelled_[k].value;
+        write_text(2, filled(texts::label_named_nothing, {labelled_[k].option, v.label, v.value}) + "\n");
+        unnamed = true;
+    }
+    return failed_ > 0 || unnamed ? 10 : 0;
 }
 
 }  // namespace velkorin

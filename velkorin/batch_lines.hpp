@@ -9,6 +9,7 @@
 #include "velkorin/inputs.hpp"
 #include "velkorin/outcome.hpp"
 #include "velkorin/report_json.hpp"
+#include "velkorin/species_data.hpp"
 
 namespace velkorin {
 
@@ -17,7 +18,8 @@ public:
     batch_lines(const std::vector<input>& inputs, const command_line& c, report_file& report);
     void completed(std::size_t index, const outcome& o);
     void skipped(std::size_t index);
-    // Clears the progress line, prints the summary, flushes the report; the exit status.
+    // Clears the progress line, prints the summary and the LABELs that named no
+    // species of any input, flushes the report; the exit status.
     int finish(std::size_t not_started, bool interrupted);
 
 private:
@@ -26,10 +28,17 @@ private:
     const command_line& c_;
     report_file& report_;
     std::size_t converted_ = 0, failed_ = 0, skipped_ = 0;
+    std::vector<labelled_option> labelled_;
+    std::vector<bool> labels_named_;  // by some input whose species were resolved
+    bool labels_resolved_ = false;    // some input's were
     bool show_progress_ = false;
     bool progress_shown_ = false;
     long long last_progress_ns_ = 0;
 };
+
+// The lines on standard error that tell a failed input: its system line, its
+// message and its where-line (those it has), each after the input's name.
+std::string failure_lines(std::string_view name, const outcome& o);
 
 // Texts of outcomes the parent makes itself.
 std::string killed_text(int signal);

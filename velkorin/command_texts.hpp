@@ -96,6 +96,8 @@ inline constexpr std::string_view summary_converted = "velkorin: %s converted, %
 inline constexpr std::string_view summary_valid = "velkorin: %s valid, %s failed";
 inline constexpr std::string_view summary_skipped = ", %s skipped";
 inline constexpr std::string_view summary_not_started = ", %s not started (interrupted)";
+// After the summary: a LABEL=VALUE option (--mass, the label, the value) that named no species of any input.
+inline constexpr std::string_view label_named_nothing = "velkorin: %s %s=%s named no species of any input";
 // Moves to the start of the line and clears it (a terminal's control sequence).
 inline constexpr std::string_view clear_line = "\r\033[K";
 

@@ -118,6 +118,10 @@ std::string_view text_name(const input& in) { return in.standard_input ? texts::
 
 std::string_view given_name(const input& in) { return in.given.empty() ? std::string_view(in.path) : in.given; }
 
+std::string_view line_name(const input& in) { return in.standard_input ? texts::standard_input : given_name(in); }
+
+bool names_inputs(const command_line& c) { return !c.inputs.empty() || c.have_list; }
+
 std::vector<std::string> split_list(std::string_view bytes) {
     const char separator = bytes.find('\0') != std::string_view::npos ? '\0' : '\n';
     std::vector<std::string> entries;

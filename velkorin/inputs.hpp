@@ -20,8 +20,15 @@ struct input {
 // How texts name the input: the file read as given, or "standard input".
 std::string_view text_name(const input& in);
 
-// The input as the per-input lines of several inputs name it: as given.
+// The input as the report names it: as given.
 std::string_view given_name(const input& in);
+
+// The input as the lines of a failed input name it: as given, "standard input" for "-".
+std::string_view line_name(const input& in);
+
+// Whether the command line names its inputs (an INPUT or --files-from): their
+// failures are then told in lines that name them, whatever their number.
+bool names_inputs(const command_line& c);
 
 // Every input of the command line in order (the list's after the arguments); the
 // default ./POSCAR -> ./STRU when there is neither. Reads the list; raises

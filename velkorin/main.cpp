@@ -26,12 +26,14 @@ namespace {
 
 using velkorin::outcome;
 
-// Converts one input. Told: refusals and diagnostics printed as a run of this
-// input alone prints them (a refusal line on standard error when STRU goes to
-// standard output); untold: nothing printed, all in the outcome (a batch child).
-outcome settle(const velkorin::input& in, const velkorin::command_line& c, bool told) {
+// Converts one input; every end is in the outcome. `alone`: the run's only
+// input, whose species option LABELs must each name one of its species. `told`:
+// the run that names no input prints its refusal or diagnostic as it always
+// has (a refusal line on standard error when STRU goes to standard output).
+outcome settle(const velkorin::input& in, const velkorin::command_line& c, bool alone, bool told) {
     velkorin::gzip_input gz;
-    const velkorin::conversion how{in.output == "-", c.check, &c.stru, &gz, in.path};
+    std::string labels_named;
+    const velkorin::conversion how{in.output == "-", c.check, &c.stru, &gz, in.path, alone, &labels_named};
     outcome o;
     const textio::source source = velkorin::source_for(in, gz);
     try {
@@ -45,20 +47,23 @@ outcome settle(const velkorin::input& in, const velkorin::command_line& c, bool 
         o = velkorin::refused_outcome(r.status, r.line);
     } catch (const textio::silent_stop&) {
     } catch (const textio::io_failure& f) {
-        o = told ? outcome{textio::fatal_io_diagnostic(f), {}, {}, false} : velkorin::failure_outcome(f, source.name);
+        o = velkorin::failure_outcome(f, source.name);
+        if (told) textio::fatal_io_diagnostic(f);
     } catch (const std::bad_alloc&) {
         // Out of memory outside the reader's tables ends as theirs does: failure 41.
         const textio::io_failure f = textio::capture_io_failure(textio::out_of_memory, 0, "");
-        o = told ? outcome{textio::fatal_io_diagnostic(f), {}, {}, false} : velkorin::failure_outcome(f, source.name);
+        o = velkorin::failure_outcome(f, source.name);
+        if (told) textio::fatal_io_diagnostic(f);
     }
     // Every other end: only standard output can hold anything, and a line that
     // cannot be written there leaves the status as it is.
     textio::close_all(false);
     velkorin::release(gz);
+    o.labels_named = std::move(labels_named);
     return o;
 }
 
-outcome batch_child(const velkorin::input& in, const velkorin::command_line& c) { return settle(in, c, false); }
+outcome batch_child(const velkorin::input& in, const velkorin::command_line& c) { return settle(in, c, false, false); }
 
 int usage_failure(const velkorin::usage_error& e) {
     using namespace velkorin::texts;
@@ -86,7 +91,9 @@ int run(int argc, char** argv) {
         o.message = velkorin::filled(velkorin::texts::skipped_exists, {in.output});
         if (!c.quiet) velkorin::write_text(2, std::string(velkorin::given_name(in)) + ": " + o.message + "\n");
     } else {
-        o = settle(in, c, true);
+        const bool named = velkorin::names_inputs(c);
+        o = settle(in, c, true, !named);
+        if (named && o.status != 0) velkorin::write_text(2, velkorin::failure_lines(velkorin::line_name(in), o));
     }
     velkorin::add_line(report, velkorin::given_name(in), in.output, o.status == 0 && !o.skipped && !c.check, o);
     velkorin::flush(report);

@@ -22,6 +22,7 @@ outcome failure_outcome(const textio::io_failure& f, std::string_view name) {
     o.status = f.number;
     // The severe line is the one after the optional system line; the traceback follows it.
     const std::string text = textio::format_diagnostic(f);
+    if (f.system_error != 0) o.system = text.substr(0, text.find('\n'));
     const std::string_view head = textio::messages::severe_header.substr(0, textio::messages::severe_header.find('('));
     std::size_t start = 0;
     while (start < text.size()) {

@@ -29,6 +29,8 @@ inline constexpr textio::refusal_text potcar_count{11, "   ERROR: %s holds %d sp
 inline constexpr textio::refusal_text potcar_no_element{11, "   ERROR: %s dataset %d names no element ('%s'). Stop!!!"};
 // %s: the POTCAR's path; %s: the system's text.
 inline constexpr textio::refusal_text potcar_unreadable{11, "   ERROR: %s cannot be read: %s. Stop!!!"};
+// %s: the option ("--mass"); %s: its label; %s: the input's name.
+inline constexpr textio::refusal_text label_names_no_species{11, "   ERROR: %s names %s, which is no species of %s. Stop!!!"};
 // %s: the input's name.
 inline constexpr textio::refusal_text no_potcar_beside{11, "   ERROR: no POTCAR beside %s. Stop!!!"};
 

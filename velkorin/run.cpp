@@ -30,6 +30,8 @@ species_data species_of(const textio::source& input, const conversion& how) {
     in.names_line = mod_poscar::vasp4 != mod_poscar::flag_true;
     in.input_name = input.name;
     in.potcar = potcar_beside(how.input_path);
+    in.only_input = how.only_input;
+    in.labels_named = how.labels_named;
     return resolve_species(how.stru->species, in);
 }
 

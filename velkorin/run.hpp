@@ -1,5 +1,6 @@
 // One conversion: read the input, check it, connect STRU and write it.
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "textio/source.hpp"
@@ -18,6 +19,8 @@ struct conversion {
     const stru_options* stru = nullptr;  // the writer's options; null for none
     gzip_input* compressed = nullptr;    // the input's gzip adapter: read to its end before anything is written
     std::string_view input_path;         // the file read (POTCAR is looked up beside it); empty for standard input
+    bool only_input = false;             // the run's one input: a species option's LABEL must name one of its species
+    std::string* labels_named = nullptr;  // when not null: which LABELs named a species of it (outcome.hpp)
 };
 
 // Raises a refusal, the silent stop or an io_failure; returns after the last

@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 #include "velkorin/batch_lines.hpp"
 #include "velkorin/whole_file.hpp"
@@ -19,39 +22,54 @@ namespace velkorin {
 
 namespace {
 
-// A record: index, status, flags, message length, where length, then the texts.
+// A record: index, status, flags, the length of each text, then the texts.
 // At most PIPE_BUF bytes, so that spawners writing at once never interleave.
-constexpr std::size_t head_bytes = 5 * sizeof(std::uint32_t);
+constexpr std::size_t texts_in_record = 4;
+constexpr std::size_t head_bytes = (3 + texts_in_record) * sizeof(std::uint32_t);
 constexpr std::size_t record_most = PIPE_BUF;
 constexpr std::uint32_t flag_skipped = 1;
 
+// The texts in the order they are sent and, when the record is full, kept: the
+// short ones first.
+template <class O>
+auto record_texts(O& o) {
+    return std::array{&o.labels_named, &o.message, &o.system, &o.where};
+}
+static_assert(std::tuple_size_v<decltype(record_texts(std::declval<outcome&>()))> == texts_in_record);
+
 std::string encode(std::size_t index, const outcome& o) {
     // Texts cut to fit (a message names one path: this only cuts the longest ones).
-    const std::size_t room = record_most - head_bytes;
-    const std::size_t m = std::min(o.message.size(), room);
-    const std::size_t w = std::min(o.where.size(), room - m);
-    const std::uint32_t head[5] = {static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(o.status),
-                                   o.skipped ? flag_skipped : 0, static_cast<std::uint32_t>(m),
-                                   static_cast<std::uint32_t>(w)};
+    std::size_t room = record_most - head_bytes;
+    std::uint32_t head[3 + texts_in_record] = {static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(o.status),
+                                               o.skipped ? flag_skipped : 0};
     std::string b(head_bytes, '\0');
+    std::size_t k = 3;
+    for (const std::string* t : record_texts(o)) {
+        const std::size_t n = std::min(t->size(), room);
+        head[k++] = static_cast<std::uint32_t>(n);
+        b.append(*t, 0, n);
+        room -= n;
+    }
     std::memcpy(b.data(), head, head_bytes);
-    b.append(o.message, 0, m);
-    b.append(o.where, 0, w);
     return b;
 }
 
 // The record at the front of bytes: its length, or 0 when not all there yet.
 std::size_t decode(std::string_view bytes, std::size_t& index, outcome& o) {
-    std::uint32_t head[5];
+    std::uint32_t head[3 + texts_in_record];
     if (bytes.size() < head_bytes) return 0;
     std::memcpy(head, bytes.data(), head_bytes);
-    const std::size_t total = head_bytes + std::size_t{head[3]} + head[4];
+    std::size_t total = head_bytes;
+    for (std::size_t k = 3; k < 3 + texts_in_record; ++k) total += head[k];
     if (bytes.size() < total) return 0;
     index = head[0];
     o.status = static_cast<int>(head[1]);
     o.skipped = (head[2] & flag_skipped) != 0;
-    o.message.assign(bytes.substr(head_bytes, head[3]));
-    o.where.assign(bytes.substr(head_bytes + head[3], head[4]));
+    std::size_t at = head_bytes, k = 3;
+    for (std::string* t : record_texts(o)) {
+        t->assign(bytes.substr(at, head[k]));
+        at += head[k++];
+    }
     return total;
 }
 

@@ -119,11 +119,32 @@ void atom_moments(const species_options& o, std::int64_t atoms, species_data& d)
     d.noncollinear = o.moment_count != n;
 }
 
+// Which LABELs name a species; for the only input, the first that does not is refused.
+void check_labels(const species_options& o, const species_input& in, std::span<const label> labels) {
+    if (in.labels_named == nullptr && !in.only_input) return;
+    std::string named;
+    for (const labelled_option& l : labelled_options(o)) {
+        const bool names = names_a_species(l.value->label, labels);
+        if (!names && in.only_input) textio::refuse(refusals::label_names_no_species, l.option, l.value->label, in.input_name);
+        named += names ? '1' : '0';
+    }
+    if (in.labels_named != nullptr) *in.labels_named = std::move(named);
+}
+
 }  // namespace
+
+std::vector<labelled_option> labelled_options(const species_options& o) {
+    std::vector<labelled_option> all;
+    for (const labelled_value& v : o.pp) all.push_back({"--pp", &v});
+    for (const labelled_value& v : o.orb) all.push_back({"--orb", &v});
+    for (const labelled_value& v : o.mass) all.push_back({"--mass", &v});
+    return all;
+}
 
 species_data resolve_species(const species_options& o, const species_input& in) {
     species_data d;
     d.labels = species_labels(o, in);
+    check_labels(o, in, d.labels);
     d.pp_files = species_files(o.pp, o.pp_dir, d.labels, pp_refusals);
     d.orbitals = species_files(o.orb, o.orb_dir, d.labels, orb_refusals);
     d.masses = species_masses(o, d.labels);

@@ -21,7 +21,18 @@ struct species_input {
     bool names_line = true;                       // false: the labels are the reader's guesses
     std::string_view input_name = "POSCAR";       // how texts name the input
     std::optional<std::string> potcar;            // the POTCAR beside the input; none for standard input
+    bool only_input = false;                      // the run's one input: a LABEL must name one of its species
+    std::string* labels_named = nullptr;          // when not null: which LABELs named a species (outcome.hpp)
 };
+
+// A LABEL=VALUE option of a run: the option as written ("--mass") and its value.
+struct labelled_option {
+    std::string_view option;
+    const labelled_value* value;
+};
+
+// Every LABEL=VALUE option, in one order: --pp, --orb, --mass, each as given.
+std::vector<labelled_option> labelled_options(const species_options& options);
 
 // Each vector holds one entry per species (per atom, or three per atom, for the
 // moments), or is empty where STRU keeps its fixed text.
@@ -36,7 +47,8 @@ struct species_data {
 
 // The data for this input. Raises a refusal (status 11) when the options do not
 // fit it: a label count or a moment count that differs, a species without a
-// file, a mass or a POTCAR element. A LABEL that names no species is ignored;
+// file, a mass or a POTCAR element, and for the run's only input a LABEL that
+// names none of its species (in a batch such a LABEL is ignored for the input);
 // a kind of data (files, orbitals, masses) is written only where an option asks
 // for it for this input, and then for every species.
 species_data resolve_species(const species_options& options, const species_input& input);

@@ -36,15 +36,34 @@ long refused_read(int error) {
     return -1;
 }
 
+// The first bytes, until there are enough to tell the gzip magic or the
+// descriptor ends: a pipe may give a single byte first. False on a refused read.
+bool read_head(gzip_input& in) {
+    std::size_t have = 0;
+    while (have < sizeof gzip_magic) {
+        const ssize_t k = ::read(in.fd, in.block + have, block_bytes - have);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) return false;
+        if (k == 0) {
+            in.at_end = true;
+            break;
+        }
+        have += static_cast<std::size_t>(k);
+    }
+    in.z->next_in = in.block;
+    in.z->avail_in = static_cast<uInt>(have);
+    return true;
+}
+
 // The first call: the buffers and the inflater; with sniff, the first bytes
-// decide whether anything is inflated.
+// decide whether anything is inflated (they are kept for the reader either way).
 long start(gzip_input& in) {
     in.block = new (std::nothrow) unsigned char[block_bytes];
     in.z = new (std::nothrow) z_stream{};
     if (in.block == nullptr || in.z == nullptr) return refused_read(ENOMEM);
     // 16 + 15: a gzip wrapper around the largest window.
     if (inflateInit2(in.z, 16 + MAX_WBITS) != Z_OK) return refused_read(ENOMEM);
-    if (!refill(in) && !in.at_end) return -1;
+    if (!read_head(in)) return -1;
     if (in.sniff) {
         in.gzip = in.z->avail_in >= 2 && in.block[0] == gzip_magic[0] && in.block[1] == gzip_magic[1];
         in.held = in.z->avail_in;
@@ -52,24 +71,33 @@ long start(gzip_input& in) {
     return 0;
 }
 
+// Plain bytes: those read to look at first, then the descriptor's straight into
+// the reader's buffer.
 long pass_through(gzip_input& in, char* buffer, std::size_t n) {
-    if (in.given == in.held) {
-        if (in.at_end) return 0;
-        for (;;) {
-            const ssize_t k = ::read(in.fd, in.block, block_bytes);
-            if (k < 0 && errno == EINTR) continue;
-            if (k < 0) return -1;
-            in.at_end = k == 0;
-            in.held = static_cast<std::size_t>(k);
-            in.given = 0;
-            if (k == 0) return 0;
-            break;
-        }
+    if (in.given < in.held) {
+        const std::size_t m = std::min(n, in.held - in.given);
+        std::memcpy(buffer, in.block + in.given, m);
+        in.given += m;
+        return static_cast<long>(m);
     }
-    const std::size_t m = std::min(n, in.held - in.given);
-    std::memcpy(buffer, in.block + in.given, m);
-    in.given += m;
-    return static_cast<long>(m);
+    if (in.at_end) return 0;
+    for (;;) {
+        const ssize_t k = ::read(in.fd, buffer, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k == 0) in.at_end = true;
+        return static_cast<long>(k);
+    }
+}
+
+// After a member, zero bytes to the end of the descriptor are padding (gzip
+// accepts them so); anything else among them is damage. 0, or the errno to refuse the read with.
+int skip_zero_padding(gzip_input& in) {
+    for (;;) {
+        const z_stream& z = *in.z;
+        if (std::any_of(z.next_in, z.next_in + z.avail_in, [](unsigned char b) { return b != 0; })) return EBADMSG;
+        if (in.at_end) return 0;
+        if (!refill(in) && !in.at_end) return errno;
+    }
 }
 
 long inflate_some(gzip_input& in, char* buffer, std::size_t n) {
@@ -83,7 +111,8 @@ long inflate_some(gzip_input& in, char* buffer, std::size_t n) {
         if (r == Z_STREAM_END) {
             // Another member may follow.
             if (z.avail_in == 0 && !in.at_end && !refill(in) && !in.at_end) return -1;
-            if (z.avail_in == 0) {
+            if (z.avail_in == 0 || *z.next_in == 0) {
+                if (const int error = z.avail_in == 0 ? 0 : skip_zero_padding(in); error != 0) return refused_read(error);
                 in.finished = true;
                 break;
             }

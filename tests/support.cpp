@@ -64,6 +64,18 @@ std::optional<std::string> scratch_dir::get(const std::string& name) const {
     return slurp(file(name));
 }
 
+void put_files(const scratch_dir& d, const std::map<std::string, std::string>& files) {
+    for (const auto& [name, content] : files) {
+        if (const auto slash = name.rfind('/'); slash != std::string::npos)
+            std::filesystem::create_directories(d.file(name.substr(0, slash)));
+        d.put(name, content);
+    }
+}
+
+std::string example_file(const std::string& name, const std::string& file) {
+    return slurp(std::string(VELKORIN_SOURCE_DIR) + "/examples/" + name + "/" + file);
+}
+
 run_result run_velkorin(const std::string& dir, const std::vector<std::string>& args,
                         const std::vector<std::string>& prefix, const std::string& stdin_path) {
     return run_program(VELKORIN_BIN, dir, args, prefix, stdin_path);

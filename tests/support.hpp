@@ -1,5 +1,6 @@
 // Shared test helpers: scratch directories and whole-process runs of velkorin.
 #pragma once
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,12 @@ struct scratch_dir {
     void put(const std::string& name, const std::string& content) const;
     std::optional<std::string> get(const std::string& name) const;
 };
+
+// Writes each file (name relative to d, its directories made) with its bytes.
+void put_files(const scratch_dir& d, const std::map<std::string, std::string>& files);
+
+// The bytes of examples/NAME/FILE of the source tree.
+std::string example_file(const std::string& name, const std::string& file);
 
 struct run_result {
     int status = -1;  // exit status, or 128 + signal

@@ -172,8 +172,11 @@ TEST(CommandParts, JsonStringsEscapeQuotesControlsAndBadBytes) {
         EXPECT_EQ(out, r.json);
     }
     std::string line;
-    velkorin::outcome o{59, "forrtl: severe (59): list-directed I/O syntax error, unit 2, file /x/POSCAR",
-                        "line 7, count of species 1: 'x'", false};
+    velkorin::outcome o;
+    o.status = 59;
+    o.message = "forrtl: severe (59): list-directed I/O syntax error, unit 2, file /x/POSCAR";
+    o.where = "line 7, count of species 1: 'x'";
+    o.system = "forrtl: not in the report";
     velkorin::append_report_line(line, "a", "a/STRU", false, o);
     EXPECT_EQ(line,
               "{\"input\": \"a\", \"output\": null, \"status\": 59, \"message\": \"forrtl: severe (59): list-directed "
@@ -223,6 +226,15 @@ TEST(CommandParts, GzipSourceInflatesMembersPassesPlainBytesAndRefusesDamage) {
     flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x55);
     EXPECT_TRUE(pulled(flipped, false, 4096).ends_with(bad));
     EXPECT_TRUE(pulled(gzipped("one\n") + "trailing", false, 4096).ends_with(bad));
+    // Zero bytes after the last member are padding, also past a block of the
+    // adapter; anything else after them is damage.
+    const std::string zeros(std::size_t{1} << 17, '\0');
+    for (const bool sniff : {false, true}) {
+        EXPECT_EQ(pulled(gz + std::string(3, '\0'), sniff, 4096), text);
+        EXPECT_EQ(pulled(gzipped("one\n") + gzipped("two\n") + zeros, sniff, 7), "one\ntwo\n");
+        EXPECT_TRUE(pulled(gzipped("one\n") + zeros + "x", sniff, 4096).ends_with(bad));
+        EXPECT_TRUE(pulled(gzipped("one\n") + std::string(2, '\0') + gzipped("two\n"), sniff, 4096).ends_with(bad));
+    }
     EXPECT_TRUE(pulled("\x1f\x8b", true, 4096).ends_with(bad));
 }
 

@@ -166,8 +166,8 @@ TEST(LayoutChecks, RefusalsAsWholeRuns) {
     }
 }
 
-// Through the command line: the where-line names the input as given; in a
-// batch it follows the input's severe line, and the report holds both.
+// Through the command line: the where-line follows the input's severe line,
+// both after the input as given, for one input as in a batch; the report holds both.
 TEST(LayoutChecks, CommandLineInputsSayWhereByTheirNames) {
     const std::string word = cube + "Si\n1\nDirect\n0 0 x\n";
     const std::string no_mode = cube + "Si\n1\n0 0 0\n";
@@ -181,8 +181,8 @@ TEST(LayoutChecks, CommandLineInputsSayWhereByTheirNames) {
 
     run_result r = run_velkorin(d.path, {"runs/a/CONTCAR"});
     EXPECT_EQ(r.status, 59);
-    ASSERT_FALSE(lines(r.err).empty());
-    EXPECT_EQ(lines(r.err).back(), "velkorin: runs/a/CONTCAR " + where);
+    EXPECT_EQ(r.err, "runs/a/CONTCAR: forrtl: severe (59): list-directed I/O syntax error, unit 2, file " + d.path +
+                         "/runs/a/CONTCAR\nruns/a/CONTCAR: " + where + "\n");
 
     r = run_velkorin(d.path, {"-j", "1", "--report", "report.json", "ok", "word", "mode"});
     EXPECT_EQ(r.status, 10);

@@ -133,9 +133,6 @@ TEST(StruOptions, OptionSetsGiveTheWholeFile) {
          stru("Si  28.0855  ./\nO   15.999  ./\n", "", cell_4, si_o_atoms)},
         {"--orb alone", si_o, {}, {"--orb", "O=O.orb", "--orb", "Si=Si.orb"},
          stru("Si  1.00  ./\nO   1.00  ./\n", "Si.orb\nO.orb\n", cell_4, si_o_atoms)},
-        {"options naming no species of this input change nothing", si_o, {},
-         {"--pp", "Fe=Fe.upf", "--orb", "Fe=Fe.orb", "--mass", "Fe=55.845"},
-         stru("Si  1.00  ./\nO   1.00  ./\n", "", cell_4, si_o_atoms)},
         {"no names line, no options: X1 and X2", no_names, {}, {},
          stru("X1  1.00  ./\nX2  1.00  ./\n", "", cell_3, two_atoms("X1", "X2"))},
         {"--potcar", no_names, {{"POTCAR", potcar_fe_o}}, {"--potcar", "--mass", "auto"},
@@ -206,6 +203,14 @@ TEST(StruOptions, OptionsThatDoNotFitTheInputAreRefused) {
          "   ERROR: POTCAR holds 3 species but POSCAR counts 2. Stop!!!"},
         {no_names, {{"POTCAR", " PAW_PBE Fe_pv\n End of Dataset\n PAW_GGA Oxygen\n End of Dataset\n"}}, {"--potcar"},
          "   ERROR: POTCAR dataset 2 names no element ('Oxygen'). Stop!!!"},
+        // A LABEL must name a species of the one input, as STRU writes its label.
+        {si_o, {}, {"--pp", "Si=Si.upf", "--pp", "O=O.upf", "--pp", "Fe=Fe.upf"},
+         "   ERROR: --pp names Fe, which is no species of POSCAR. Stop!!!"},
+        {si_o, {}, {"--orb", "Fe=Fe.orb", "--pp", "O=O.upf"},
+         "   ERROR: --orb names Fe, which is no species of POSCAR. Stop!!!"},
+        {si_o, {}, {"--mass", "auto", "--mass", "si=28.1"}, "   ERROR: --mass names si, which is no species of POSCAR. Stop!!!"},
+        {si_o, {}, {"--elements", "Ge,O", "--mass", "Si=28"},
+         "   ERROR: --mass names Si, which is no species of POSCAR. Stop!!!"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.line);
@@ -282,16 +287,18 @@ TEST(StruOptions, WhereThePotcarIsAndWhereRefusalsGo) {
     } rows[] = {
         {{"--potcar", "runs/a/CONTCAR"}, 0, "", "", "runs/a/STRU"},
         {{"--potcar", "runs/b/CONTCAR.gz"}, 0, "", "", "runs/b/STRU"},
-        {{"--potcar", "runs/c"}, 11, "   ERROR: runs/c/POTCAR holds 3 species but runs/c/POSCAR counts 2. Stop!!!\n", "",
+        {{"--potcar", "runs/c"}, 11, "", "runs/c: ERROR: runs/c/POTCAR holds 3 species but runs/c/POSCAR counts 2. Stop!!!\n",
          nullptr},
-        {{"--potcar", "--check", "runs/c"}, 11,
-         "   ERROR: runs/c/POTCAR holds 3 species but runs/c/POSCAR counts 2. Stop!!!\n", "", nullptr},
+        {{"--potcar", "--check", "runs/c"}, 11, "",
+         "runs/c: ERROR: runs/c/POTCAR holds 3 species but runs/c/POSCAR counts 2. Stop!!!\n", nullptr},
         {{"--potcar", "--check", "runs/a/CONTCAR"}, 0, "", "", nullptr},
         {{"--potcar", "-o", "-", "runs/c/"}, 11, "",
-         "   ERROR: runs/c/POTCAR holds 3 species but runs/c/POSCAR counts 2. Stop!!!\n", nullptr},
-        {{"--potcar", "-o", "-", "POSCAR"}, 11, "", "   ERROR: POTCAR cannot be read: No such file or directory. Stop!!!\n",
+         "runs/c/: ERROR: runs/c/POTCAR holds 3 species but runs/c/POSCAR counts 2. Stop!!!\n", nullptr},
+        {{"--potcar", "-o", "-", "POSCAR"}, 11, "",
+         "POSCAR: ERROR: POTCAR cannot be read: No such file or directory. Stop!!!\n", nullptr},
+        {{"--potcar", "-"}, 11, "", "standard input: ERROR: no POTCAR beside standard input. Stop!!!\n", nullptr},
+        {{"--potcar", "-o", "-"}, 11, "", "   ERROR: POTCAR cannot be read: No such file or directory. Stop!!!\n",
          nullptr},
-        {{"--potcar", "-"}, 11, "", "   ERROR: no POTCAR beside standard input. Stop!!!\n", nullptr},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.args.back());

@@ -9,12 +9,12 @@ struct outcome {
     int status = 0;       // the exit status a run of this input alone gives; 128 + N when killed by signal N
     std::string message;  // the refusal line (leading blanks trimmed) or the severe line; empty on success
     std::string where;    // "line L, <item>: <what>" when the failure says where it was found; else empty
+    bool skipped = false; // -n and the output existed: nothing was read
     std::string system;   // "forrtl: <the system's text>" of a failure that carries one, before its severe line; else empty
     // One byte per LABEL=VALUE of the species options (labelled_options order):
     // '1' when it named a species of this input, '0' when not; empty when the
     // input's species were not resolved (it failed before, or none was asked).
     std::string labels_named;
-    bool skipped = false; // -n and the output existed: nothing was read
 };
 
 }  // namespace velkorin

@@ -39,7 +39,10 @@ species_data species_of(const textio::source& input, const conversion& how) {
 
 void convert(const textio::source& input, std::string_view output_path, const conversion& how) {
     mod_poscar::poscar(input);
-    if (how.compressed != nullptr) read_to_end(*how.compressed, mod_poscar::unit_poscar, input.name);
+    // Damage after what the reader took names the file as the reader's own failures do.
+    if (how.compressed != nullptr)
+        read_to_end(*how.compressed, mod_poscar::unit_poscar,
+                    input.path.empty() ? input.name : textio::record_path(input.path, mod_poscar::unit_poscar));
     // Every value the writer will write is checked before STRU is touched, the
     // options against this input after the input itself.
     check_stru_fields();

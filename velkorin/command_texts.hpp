@@ -78,8 +78,8 @@ inline constexpr std::string_view help =
     "      --magmom LIST      starting moments, one or three per atom (2*1.5 -1 0)\n"
     "      --incar FILE       the moments of the MAGMOM tag in FILE\n"
     "\n"
-    "Exit status: 0 converted; 1-7 the input was refused; 8 a usage error; 10 some\n"
-    "of several inputs failed; 11 the options do not fit an input; 130 interrupted;\n"
+    "Exit status: 0 converted; 1-7 the input was refused; 8 a usage error; 10 not\n"
+    "everything asked was done; 11 the options do not fit an input; 130 interrupted;\n"
     "other numbers, a file could not be read or written (see the manual page).\n";
 
 inline constexpr std::string_view version_prefix = "velkorin ";

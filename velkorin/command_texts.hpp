@@ -24,7 +24,18 @@ inline constexpr std::string_view output_with_several = "-o takes one input, not
 inline constexpr std::string_view stdin_twice = "standard input ('-') given more than once";
 inline constexpr std::string_view stdin_and_list = "'-' and '--files-from -' both read standard input";
 inline constexpr std::string_view same_output = "'%s' and '%s' would both write '%s'";
+inline constexpr std::string_view name_with_output = "-o and --name cannot be given together";
 inline constexpr std::string_view list_unreadable = "cannot read the list '%s': %s";
+inline constexpr std::string_view list_empty_name = "--files-from '%s' holds an empty name";
+inline constexpr std::string_view list_long_name = "--files-from '%s' holds a name longer than %d bytes";
+inline constexpr std::string_view out_of_memory_reading = "out of memory reading '%s'";
+inline constexpr std::string_view out_of_memory = "out of memory";  // status 41, outside any conversion
+// The output of an input, or the report, is a file the run reads or writes.
+inline constexpr std::string_view output_is_input = "'%s' is the input '%s'";
+inline constexpr std::string_view output_is_side_file = "'%s' is the file '%s' this run reads";
+inline constexpr std::string_view report_is_input = "the report '%s' is the input '%s'";
+inline constexpr std::string_view report_is_output = "the report '%s' is the output '%s'";
+inline constexpr std::string_view report_is_side_file = "the report '%s' is the file '%s' this run reads";
 inline constexpr std::string_view report_unwritable = "cannot write the report '%s': %s";
 
 // Species and moment option values. %s: the option without its dashes; %s: the
@@ -42,6 +53,7 @@ inline constexpr std::string_view option_twice = "--%s given twice";
 inline constexpr std::string_view bad_dir = "--%s %s: not a readable directory (%s)";  // ..., the system's text
 inline constexpr std::string_view magmom_and_incar = "--magmom and --incar cannot be given together";
 inline constexpr std::string_view incar_unreadable = "--incar %s: cannot be read (%s)";  // the file, the system's text
+inline constexpr std::string_view incar_not_regular = "--incar %s is not a regular file";
 inline constexpr std::string_view incar_no_magmom = "--incar %s: no MAGMOM tag";
 inline constexpr std::string_view incar_bad_magmom = "--incar %s: MAGMOM = %s is not a list of moments";
 

@@ -85,6 +85,10 @@ TEST(CommandParts, UsageErrorsNameTheProblem) {
         {{"--name="}, "--name needs a file name without '/', not ''"},
         {{"-o", ""}, "option '-o' needs a value that is not empty"},
         {{"--report="}, "option '--report' needs a value that is not empty"},
+        {{"--files-from", "l", "a", "--files-from=m"}, "--files-from given twice"},
+        {{"--report", "r", "--report", "r"}, "--report given twice"},
+        {{"--name", "X", "a", "-o", "Y"}, "-o and --name cannot be given together"},
+        {{"-o", "Y", "--name=STRU"}, "-o and --name cannot be given together"},
     };
     for (const auto& r : rows) {
         std::string joined;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "velkorin/command_texts.hpp"
 #include "velkorin/fpmode.hpp"
 
 namespace testing_support {
@@ -114,6 +115,10 @@ run_result run_program(const std::string& program, const std::string& dir, const
     r.out = slurp(out_path);
     r.err = slurp(err_path);
     return r;
+}
+
+std::string usage_text(const std::string& line) {
+    return std::string(velkorin::texts::usage_prefix) + line + "\n" + std::string(velkorin::texts::usage_hint) + "\n";
 }
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }

@@ -49,6 +49,10 @@ std::string first_line(const std::string& text);
 // Lines of a text.
 std::vector<std::string> lines(const std::string& text);
 
+
+// Standard error of a usage error: the line after "velkorin: ", then the hint.
+std::string usage_text(const std::string& line);
+
 // The text compressed as a gzip stream (one member).
 std::string gzipped(const std::string& text);
 

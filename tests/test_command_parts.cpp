@@ -15,6 +15,7 @@
 #include "support.hpp"
 #include "velkorin/command_line.hpp"
 #include "velkorin/gzip_source.hpp"
+#include "velkorin/input_list.hpp"
 #include "velkorin/inputs.hpp"
 #include "velkorin/report_json.hpp"
 #include "velkorin/version.hpp"
@@ -84,6 +85,10 @@ TEST(CommandParts, UsageErrorsNameTheProblem) {
         {{"--name="}, "--name needs a file name without '/', not ''"},
         {{"-o", ""}, "option '-o' needs a value that is not empty"},
         {{"--report="}, "option '--report' needs a value that is not empty"},
+        {{"--files-from", "l", "a", "--files-from=m"}, "--files-from given twice"},
+        {{"--report", "r", "--report", "r"}, "--report given twice"},
+        {{"--name", "X", "a", "-o", "Y"}, "-o and --name cannot be given together"},
+        {{"-o", "Y", "--name=STRU"}, "-o and --name cannot be given together"},
     };
     for (const auto& r : rows) {
         std::string joined;
@@ -94,10 +99,30 @@ TEST(CommandParts, UsageErrorsNameTheProblem) {
 
 TEST(CommandParts, ListsSplitAtNulWhenTheyHoldOneElseAtLineFeeds) {
     using v = std::vector<std::string>;
-    EXPECT_EQ(velkorin::split_list("a\nb c\n\nd"), (v{"a", "b c", "d"}));
-    EXPECT_EQ(velkorin::split_list(std::string("a\nb\0c\0\0", 7)), (v{"a\nb", "c"}));
-    EXPECT_EQ(velkorin::split_list(""), v{});
-    EXPECT_EQ(velkorin::split_list("\n\n"), v{});
+    using velkorin::list_fault;
+    const std::string longest(velkorin::longest_list_entry, 'x');
+    const struct {
+        std::string bytes;
+        v entries;
+        list_fault fault;
+    } rows[] = {
+        {"a\nb c\n\nd", {"a", "b c", "d"}, list_fault::none},
+        {"a\r\nb\r\n\r\nc\r", {"a", "b", "c\r"}, list_fault::none},  // CR before LF only
+        {std::string("a\nb\0c\0", 6), {"a\nb", "c"}, list_fault::none},
+        {std::string("a\r\n\0", 4), {"a\r\n"}, list_fault::none},  // names keep their bytes
+        {"", {}, list_fault::none},
+        {"\n\n", {}, list_fault::none},
+        {longest + "\r\n" + longest, {longest, longest}, list_fault::none},
+        {std::string("a\0\0", 3), {"a"}, list_fault::empty_name},
+        {std::string("\0a", 2), {}, list_fault::empty_name},
+        {"a\n" + longest + "x\n", {"a"}, list_fault::long_name},
+        {longest + std::string("x\0", 2), {}, list_fault::long_name},
+    };
+    for (const auto& r : rows) {
+        v entries;
+        EXPECT_EQ(velkorin::split_list(r.bytes, entries), r.fault) << r.bytes.substr(0, 20);
+        EXPECT_EQ(entries, r.entries) << r.bytes.substr(0, 20);
+    }
 }
 
 TEST(CommandParts, OutputsBesideInputsAndClashesOnTheResolvedDirectory) {

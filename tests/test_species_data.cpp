@@ -137,7 +137,7 @@ TEST(SpeciesData, Labels) {
         {"--elements replaces a names line", {{species_option::elements, "Fe,O"}}, true, potcar,
          "labels=Fe|O | masses= pp= orb= moments="},
         {"--elements, one label short", {{species_option::elements, "Fe"}}, false, potcar,
-         "11:   ERROR: --elements gives 1 labels for 2 species. Stop!!!"},
+         "11:   ERROR: --elements gives 1 label for 2 species. Stop!!!"},
         {"--elements, one label too many", {{species_option::elements, "Fe,O,H"}}, true, potcar,
          "11:   ERROR: --elements gives 3 labels for 2 species. Stop!!!"},
         {"--potcar", {{species_option::potcar, ""}}, false, potcar, "labels=Fe|O | masses= pp= orb= moments="},
@@ -153,7 +153,7 @@ TEST(SpeciesData, Labels) {
         {"--potcar, no POTCAR", {{species_option::potcar, ""}}, false, d.file("none/POTCAR"),
          "11:   ERROR: " + d.file("none/POTCAR") + " cannot be read: No such file or directory. Stop!!!"},
         {"--potcar, POTCAR a directory", {{species_option::potcar, ""}}, false, d.file("three"),
-         "11:   ERROR: " + d.file("three") + " cannot be read: Is a directory. Stop!!!"},
+         "11:   ERROR: " + d.file("three") + " cannot be read: not a regular file. Stop!!!"},
         {"--potcar, one dataset too many", {{species_option::potcar, ""}}, false, d.file("three/POTCAR"),
          "11:   ERROR: " + d.file("three/POTCAR") + " holds 3 species but runs/a/CONTCAR counts 2. Stop!!!"},
         {"--potcar, a dataset that names no element", {{species_option::potcar, ""}}, false, d.file("odd/POTCAR"),
@@ -176,9 +176,12 @@ TEST(SpeciesData, Moments) {
         {"0 0 1 0 0 -1 3*0.5", "labels=Si|O | masses= pp= orb= moments=1*0;1*0;1*1;1*0;1*0;1*-1;3*0.5; noncollinear"},
         {"1 1 1 1", "11:   ERROR: --magmom gives 4 values for 3 atoms (3 or 9 expected). Stop!!!"},
         {"2*1", "11:   ERROR: --magmom gives 2 values for 3 atoms (3 or 9 expected). Stop!!!"},
+        {"1", "11:   ERROR: --magmom gives 1 value for 3 atoms (3 or 9 expected). Stop!!!"},
     };
     // Three atoms: 3 values, or 9 (three per atom).
     for (const auto& r : rows) EXPECT_EQ(outcome({{species_option::magmom, r.list}}, si_o, 3, true, "POTCAR"), r.want) << r.list;
+    EXPECT_EQ(outcome({{species_option::magmom, "1 1"}}, si_o, 1, true, "POTCAR"),
+              "11:   ERROR: --magmom gives 2 values for 1 atom (1 or 3 expected). Stop!!!");
     scratch_dir d;
     d.put("INCAR", "MAGMOM = 1 2\n");
     EXPECT_EQ(outcome({{species_option::incar, d.file("INCAR")}}, si_o, 3, true, "POTCAR"),

@@ -145,7 +145,7 @@ TEST(SpeciesOptions, MalformedValuesAreUsageErrors) {
         {{{species_option::magmom, "1"}, {species_option::incar, none}}, "--magmom and --incar cannot be given together"},
         {{{species_option::incar, bad}, {species_option::magmom, "1"}}, "--incar '" + bad + "': MAGMOM = '2*' is not a list of moments"},
         {{{species_option::incar, missing}}, "--incar '" + missing + "': cannot be read (No such file or directory)"},
-        {{{species_option::incar, d.path}}, "--incar '" + d.path + "': cannot be read (Is a directory)"},
+        {{{species_option::incar, d.path}}, "--incar '" + d.path + "' is not a regular file"},
         {{{species_option::incar, none}}, "--incar '" + none + "': no MAGMOM tag"},
     };
     for (const auto& r : rows) EXPECT_EQ(outcome(r.options), r.message);
@@ -247,7 +247,7 @@ TEST(SpeciesOptions, PotcarDatasetTitles) {
     struct row_ {
         const char* what;
         std::string bytes;
-        std::vector<std::string_view> names;
+        std::vector<std::string> names;
     } rows[] = {
         {"two datasets",
          "  PAW_PBE Fe_pv 06Sep2000\n 14.0000000000000\n parameters from PSCTR are:\n End of Dataset\n"
@@ -267,7 +267,8 @@ TEST(SpeciesOptions, PotcarDatasetTitles) {
 TEST(SpeciesOptions, FilesOfASpeciesDirectory) {
     scratch_dir d;
     for (const char* f : {"Si_ONCV_PBE-1.0.upf", "Si.UPF", "S.psp8", "Sn.upf", "Si", "Si.txt", "Ga.vwr", "Ga_d.blps",
-                          "Ga.orb", "Gax.upf", "ga.upf", "O.upf.bak"})
+                          "Ga.orb", "Gax.upf", "ga.upf", "O.upf.bak", "ti_pbe_v1.4.uspp.F.UPF", "N bad.upf",
+                          "N\nLATTICE.upf", "N\tx.upf", "N\x7f.upf", "Fe\xc3\xa9.upf"})
         d.put(f, "");
     ::mkdir(d.file("O.upf").c_str(), 0755);                         // a directory is not a file
     ::symlink("Si.UPF", d.file("Cu.upf").c_str());                   // a link to a file counts
@@ -276,8 +277,10 @@ TEST(SpeciesOptions, FilesOfASpeciesDirectory) {
     ASSERT_EQ(velkorin::list_species_dir(d.path, velkorin::pp_endings, pp), 0);
     ASSERT_EQ(velkorin::list_species_dir(d.path, velkorin::orb_endings, orb), 0);
     EXPECT_EQ(pp.path, d.path);
-    EXPECT_EQ(pp.files, (std::vector<std::string>{"Cu.upf", "Ga.vwr", "Ga_d.blps", "Gax.upf", "S.psp8",
-                                                  "Si.UPF", "Si_ONCV_PBE-1.0.upf", "Sn.upf", "ga.upf"}));
+    // Names with a blank or a control byte are no candidates; UTF-8 bytes are printable.
+    EXPECT_EQ(pp.files, (std::vector<std::string>{"Cu.upf", "Fe\xc3\xa9.upf", "Ga.vwr", "Ga_d.blps", "Gax.upf",
+                                                  "S.psp8", "Si.UPF", "Si_ONCV_PBE-1.0.upf", "Sn.upf", "ga.upf",
+                                                  "ti_pbe_v1.4.uspp.F.UPF"}));
     EXPECT_EQ(orb.files, (std::vector<std::string>{"Ga.orb"}));
     struct row_ {
         std::string_view label;
@@ -285,8 +288,10 @@ TEST(SpeciesOptions, FilesOfASpeciesDirectory) {
     } rows[] = {
         {"Si", {"Si.UPF", "Si_ONCV_PBE-1.0.upf"}},
         {"S", {"S.psp8"}},
-        {"Ga", {"Ga.vwr", "Ga_d.blps"}},
-        {"ga", {"ga.upf"}},
+        {"s", {"S.psp8"}},  // and still not si.upf
+        {"Ga", {"Ga.vwr", "Ga_d.blps", "ga.upf"}},
+        {"ga", {"Ga.vwr", "Ga_d.blps", "ga.upf"}},
+        {"Ti", {"ti_pbe_v1.4.uspp.F.UPF"}},
         {"O", {}},
         {"N", {}},
         {"X1", {}},

@@ -26,6 +26,11 @@ void set_name(command_line& c, const char* v) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
         usage(filled(texts::bad_name, {name}));
     c.name = name;
+    c.have_name = true;
+}
+
+void once(std::string_view option, bool given) {
+    if (given) usage(filled(texts::option_twice, {option}));
 }
 
 void set_jobs(command_line& c, const char* v) {
@@ -71,6 +76,7 @@ constexpr option_entry entries[] = {
     {"files-from", 0, true,
      [](command_line& c, const char* v) {
          need_value("--files-from", v);
+         once("files-from", c.have_list);
          c.have_list = true;
          c.list = v;
      }},
@@ -81,6 +87,7 @@ constexpr option_entry entries[] = {
     {"report", 0, true,
      [](command_line& c, const char* v) {
          need_value("--report", v);
+         once("report", c.have_report);
          c.have_report = true;
          c.report = v;
      }},
@@ -157,6 +164,8 @@ command_line parse_command_line(int argc, char** argv) {
         e->apply(c, optarg != nullptr ? optarg : "");
     }
     for (int i = optind; i < argc; ++i) c.inputs.emplace_back(argv[i]);
+    // -o names the output whole: a name beside each input has nothing to apply to.
+    if (c.have_output && c.have_name) usage(std::string(texts::name_with_output));
     return c;
 }
 

@@ -15,7 +15,8 @@ struct command_line {
     std::vector<std::string> inputs;  // as given, in order; --files-from adds its own after them
     bool have_list = false;           // --files-from given
     std::string list;                 // its FILE, "-" for standard input
-    std::string name = "STRU";        // written beside each input
+    std::string name = "STRU";        // written beside each input, and in a directory -o names
+    bool have_name = false;           // --name given
     bool have_output = false;         // -o given
     std::string output;               // its FILE, "-" for standard output
     bool no_clobber = false;
@@ -23,7 +24,7 @@ struct command_line {
     bool quiet = false;
     unsigned jobs = 0;                // 0: as many as the CPUs the process may use
     bool have_report = false;
-    std::string report;
+    std::string report;               // its FILE, "-" for standard output
     stru_options stru;                // the writer's options
 };
 

@@ -24,7 +24,18 @@ inline constexpr std::string_view output_with_several = "-o takes one input, not
 inline constexpr std::string_view stdin_twice = "standard input ('-') given more than once";
 inline constexpr std::string_view stdin_and_list = "'-' and '--files-from -' both read standard input";
 inline constexpr std::string_view same_output = "'%s' and '%s' would both write '%s'";
+inline constexpr std::string_view name_with_output = "-o and --name cannot be given together";
 inline constexpr std::string_view list_unreadable = "cannot read the list '%s': %s";
+inline constexpr std::string_view list_empty_name = "--files-from '%s' holds an empty name";
+inline constexpr std::string_view list_long_name = "--files-from '%s' holds a name longer than %d bytes";
+inline constexpr std::string_view out_of_memory_reading = "out of memory reading '%s'";
+inline constexpr std::string_view out_of_memory = "out of memory";  // status 41, outside any conversion
+// The output of an input, or the report, is a file the run reads or writes.
+inline constexpr std::string_view output_is_input = "'%s' is the input '%s'";
+inline constexpr std::string_view output_is_side_file = "'%s' is the file '%s' this run reads";
+inline constexpr std::string_view report_is_input = "the report '%s' is the input '%s'";
+inline constexpr std::string_view report_is_output = "the report '%s' is the output '%s'";
+inline constexpr std::string_view report_is_side_file = "the report '%s' is the file '%s' this run reads";
 inline constexpr std::string_view report_unwritable = "cannot write the report '%s': %s";
 
 // Species and moment option values. %s: the option without its dashes; %s: the
@@ -42,6 +53,7 @@ inline constexpr std::string_view option_twice = "--%s given twice";
 inline constexpr std::string_view bad_dir = "--%s %s: not a readable directory (%s)";  // ..., the system's text
 inline constexpr std::string_view magmom_and_incar = "--magmom and --incar cannot be given together";
 inline constexpr std::string_view incar_unreadable = "--incar %s: cannot be read (%s)";  // the file, the system's text
+inline constexpr std::string_view incar_not_regular = "--incar %s is not a regular file";
 inline constexpr std::string_view incar_no_magmom = "--incar %s: no MAGMOM tag";
 inline constexpr std::string_view incar_bad_magmom = "--incar %s: MAGMOM = %s is not a list of moments";
 
@@ -54,7 +66,8 @@ inline constexpr std::string_view help =
     "for standard input (STRU then goes to standard output). Gzipped inputs are\n"
     "decompressed as they are read.\n"
     "\n"
-    "  -o, --output FILE      write STRU to FILE (one input only); - for standard output\n"
+    "  -o, --output FILE      write STRU to FILE, or into FILE when it is a directory\n"
+    "                         (one input only); - for standard output\n"
     "      --name NAME        the name of the file written beside each input (STRU)\n"
     "      --files-from FILE  more inputs, one per line or NUL-separated; - reads them\n"
     "                         from standard input\n"
@@ -62,7 +75,7 @@ inline constexpr std::string_view help =
     "      --check            check the inputs as a conversion would, write nothing\n"
     "  -j, --jobs N           convert up to N inputs at once (default: the CPUs available)\n"
     "  -q, --quiet            no progress line and no summary\n"
-    "      --report FILE      one JSON line per input to FILE\n"
+    "      --report FILE      one JSON line per input to FILE; - for standard output\n"
     "  -h, --help             show this text\n"
     "      --version          show the version\n"
     "\n"

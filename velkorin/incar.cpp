@@ -2,6 +2,9 @@
 // only as far as the MAGMOM tag needs.
 #include "velkorin/incar.hpp"
 
+#include <new>
+
+#include "velkorin/side_file.hpp"
 #include "velkorin/side_file_text.hpp"
 
 namespace velkorin {
@@ -31,29 +34,37 @@ void read_tags(std::string_view line, std::optional<std::string>& found) {
 
 }  // namespace
 
+void incar_reader::add_line(std::string_view line) {
+    line = line.substr(0, line.find_first_of("!#"));
+    line = logical_.empty() ? line : trimmed(line);  // a continuation joins with one blank
+    while (!line.empty() && is_line_blank(line.back())) line.remove_suffix(1);
+    const bool continued = !line.empty() && line.back() == '\\';
+    if (continued) line.remove_suffix(1);
+    while (!line.empty() && is_line_blank(line.back())) line.remove_suffix(1);
+    if (logical_.size() + line.size() > longest_side_line) throw std::bad_alloc();
+    logical_.append(line);
+    if (continued) {
+        logical_ += ' ';
+        return;
+    }
+    read_tags(logical_, found_);
+    logical_.clear();
+}
+
+std::optional<std::string> incar_reader::magmom() {
+    read_tags(logical_, found_);
+    logical_.clear();
+    return found_;
+}
+
 std::optional<std::string> incar_magmom(std::string_view bytes) {
-    std::optional<std::string> found;
-    std::string logical;  // the physical lines joined so far
+    incar_reader reader;
     while (!bytes.empty()) {
         const std::size_t nl = bytes.find('\n');
-        std::string_view line = bytes.substr(0, nl);
+        reader.add_line(bytes.substr(0, nl));
         bytes.remove_prefix(nl == std::string_view::npos ? bytes.size() : nl + 1);
-        line = line.substr(0, line.find_first_of("!#"));
-        line = logical.empty() ? line : trimmed(line);  // a continuation joins with one blank
-        while (!line.empty() && is_line_blank(line.back())) line.remove_suffix(1);
-        const bool continued = !line.empty() && line.back() == '\\';
-        if (continued) line.remove_suffix(1);
-        while (!line.empty() && is_line_blank(line.back())) line.remove_suffix(1);
-        logical.append(line);
-        if (continued) {
-            logical += ' ';
-            continue;
-        }
-        read_tags(logical, found);
-        logical.clear();
     }
-    read_tags(logical, found);
-    return found;
+    return reader.magmom();
 }
 
 }  // namespace velkorin

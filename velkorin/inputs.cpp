@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "velkorin/command_texts.hpp"
-#include "velkorin/whole_file.hpp"
+#include "velkorin/input_list.hpp"
+#include "velkorin/output_checks.hpp"
 
 namespace velkorin {
 
@@ -26,16 +28,11 @@ std::string joined(std::string_view dir, std::string_view name) {
     return p;
 }
 
-// The whole list, from a file or standard input.
-std::string read_list(const std::string& list) {
-    const bool from_stdin = list == "-";
-    const int fd = from_stdin ? 0 : ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) usage(filled(texts::list_unreadable, {list, std::strerror(errno)}));
-    std::string bytes;
-    const int error = read_descriptor(fd, bytes);
-    if (!from_stdin) ::close(fd);
-    if (error != 0) usage(filled(texts::list_unreadable, {list, std::strerror(error)}));
-    return bytes;
+// -o FILE, or FILE/NAME when FILE is a directory.
+std::string output_of(const command_line& c) {
+    struct stat st;
+    if (c.output == "-" || ::stat(c.output.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return c.output;
+    return joined(c.output, c.name);
 }
 
 // The directory an output is written in, as the system resolves it: its device
@@ -56,7 +53,7 @@ input place(std::string given, const command_line& c, output_dir* where) {
     in.given = std::move(given);
     if (in.given == "-") {
         in.standard_input = true;
-        in.output = c.have_output ? c.output : "-";
+        in.output = c.have_output ? output_of(c) : "-";
         return in;
     }
     struct stat st;
@@ -64,7 +61,7 @@ input place(std::string given, const command_line& c, output_dir* where) {
     const std::string_view dir =
         directory ? std::string_view(in.given) : std::string_view(in.given).substr(0, in.given.rfind('/') + 1);
     in.path = directory ? joined(in.given, "POSCAR") : in.given;
-    in.output = c.have_output ? c.output : joined(dir, c.name);
+    in.output = c.have_output ? output_of(c) : joined(dir, c.name);
     if (where == nullptr) return in;
     if (!directory) {
         // The output's text up to its name, which ends in '/' unless empty.
@@ -122,31 +119,20 @@ std::string_view line_name(const input& in) { return in.standard_input ? texts::
 
 bool names_inputs(const command_line& c) { return !c.inputs.empty() || c.have_list; }
 
-std::vector<std::string> split_list(std::string_view bytes) {
-    const char separator = bytes.find('\0') != std::string_view::npos ? '\0' : '\n';
-    std::vector<std::string> entries;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find(separator, start);
-        if (end == std::string_view::npos) end = bytes.size();
-        if (end > start) entries.emplace_back(bytes.substr(start, end - start));
-        start = end + 1;
-    }
-    return entries;
-}
+namespace {
 
-std::vector<input> resolve_inputs(const command_line& c) {
+std::vector<input> placed_inputs(const command_line& c) {
     std::vector<input> inputs;
     if (c.inputs.empty() && !c.have_list) {
         input in;
         in.path = "POSCAR";
-        in.output = c.have_output ? c.output : c.name;
+        in.output = c.have_output ? output_of(c) : c.name;
         inputs.push_back(std::move(in));
         return inputs;
     }
     std::vector<std::string> given = c.inputs;
     if (c.have_list) {
-        std::vector<std::string> listed = split_list(read_list(c.list));
+        std::vector<std::string> listed = read_list(c.list);
         given.insert(given.end(), std::make_move_iterator(listed.begin()), std::make_move_iterator(listed.end()));
     }
     check_standard_input(given, c);
@@ -165,6 +151,20 @@ std::vector<input> resolve_inputs(const command_line& c) {
     if (compare && clash(dirs, inputs, first, second))
         usage(filled(texts::same_output, {inputs[first].given, inputs[second].given, inputs[second].output}));
     return inputs;
+}
+
+}  // namespace
+
+std::vector<input> resolve_inputs(const command_line& c) {
+    try {
+        std::vector<input> inputs = placed_inputs(c);
+        check_outputs_not_read(inputs, c);
+        return inputs;
+    } catch (const std::bad_alloc&) {
+        // Only a list can hold more inputs than memory.
+        if (!c.have_list) throw;
+        usage(filled(texts::out_of_memory_reading, {c.list}));
+    }
 }
 
 }  // namespace velkorin

@@ -31,14 +31,12 @@ std::string_view line_name(const input& in);
 bool names_inputs(const command_line& c);
 
 // Every input of the command line in order (the list's after the arguments); the
-// default ./POSCAR -> ./STRU when there is neither. Reads the list; raises
-// usage_error for -o with several inputs, "-" twice or with "--files-from -", an
-// unreadable list, and two inputs that would write the same file (compared on
-// the output's directory as the system resolves it; not with --check).
+// default ./POSCAR -> ./STRU when there is neither. -o DIR writes DIR/STRU. Reads
+// the list; raises usage_error for -o with several inputs, "-" twice or with
+// "--files-from -", a list that cannot be read or holds a bad entry, two inputs
+// that would write the same file (compared on the output's directory as the
+// system resolves it; not with --check), and an output that is a file the run
+// reads (output_checks.hpp).
 std::vector<input> resolve_inputs(const command_line& c);
-
-// The entries of a list: NUL-separated when it holds a NUL, else one per line;
-// empty entries are dropped.
-std::vector<std::string> split_list(std::string_view bytes);
 
 }  // namespace velkorin

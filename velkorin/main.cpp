@@ -111,5 +111,9 @@ int main(int argc, char** argv) {
         return run(argc, argv);
     } catch (const velkorin::usage_error& e) {
         return usage_failure(e);
+    } catch (const std::bad_alloc&) {
+        // Outside a conversion and the command line's files: still failure 41, not an abort.
+        velkorin::write_text(2, std::string(velkorin::texts::usage_prefix) + std::string(velkorin::texts::out_of_memory) + "\n");
+        return textio::out_of_memory;
     }
 }

@@ -6,22 +6,21 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "velkorin/command_line.hpp"
 #include "velkorin/command_texts.hpp"
 #include "velkorin/incar.hpp"
 #include "velkorin/moments.hpp"
+#include "velkorin/printable.hpp"
 #include "velkorin/species_files.hpp"
-#include "velkorin/whole_file.hpp"
+#include "velkorin/side_file.hpp"
 
 namespace velkorin {
 
 namespace {
 
 namespace msg = texts;
-
-// Not a blank nor a control character; the bytes of UTF-8 characters count.
-bool is_printable(char c) { return static_cast<unsigned char>(c) > ' ' && c != '\x7f'; }
 
 // A value shown in a message: quoted, one line whatever it holds.
 std::string shown(std::string_view value) {
@@ -35,8 +34,6 @@ std::string shown(std::string_view value) {
 }
 
 const char* option_of(species_option which) { return name_of(which).name; }
-
-bool is_file_name(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), is_printable); }
 
 bool is_mass(std::string_view s) {
     double v = 0.0;
@@ -67,8 +64,13 @@ void add_dir(std::optional<species_dir>& dir, species_option which, std::string_
              std::span<const std::string_view> endings) {
     if (dir) reject(msg::option_twice, {option_of(which)});
     species_dir listed;
-    if (int error = list_species_dir(std::string(arg), endings, listed); error != 0)
-        reject(msg::bad_dir, {option_of(which), shown(arg), std::strerror(error)});
+    int error = 0;
+    try {
+        error = list_species_dir(std::string(arg), endings, listed);
+    } catch (const std::bad_alloc&) {
+        reject(msg::out_of_memory_reading, {arg});
+    }
+    if (error != 0) reject(msg::bad_dir, {option_of(which), shown(arg), std::strerror(error)});
     dir = std::move(listed);
 }
 
@@ -105,10 +107,21 @@ void add_magmom(species_options& o, std::string_view arg) {
 void add_incar(species_options& o, std::string_view arg) {
     if (!o.incar.empty()) reject(msg::option_twice, {"incar"});
     if (!o.moments_from.empty()) reject(msg::magmom_and_incar, {});
-    std::string bytes;
-    if (int error = read_whole_file(std::string(arg), bytes); error != 0)
+    const std::string path(arg);
+    side_file file;
+    if (int error = file.open(path); error != 0) {
+        if (error == side_file::not_regular) reject(msg::incar_not_regular, {shown(arg)});
         reject(msg::incar_unreadable, {shown(arg), std::strerror(error)});
-    const std::optional<std::string> value = incar_magmom(bytes);
+    }
+    std::optional<std::string> value;
+    try {
+        incar_reader reader;
+        for (std::string_view line; file.next_line(line);) reader.add_line(line);
+        value = reader.magmom();
+    } catch (const std::bad_alloc&) {
+        reject(msg::out_of_memory_reading, {path});
+    }
+    if (file.error() != 0) reject(msg::incar_unreadable, {shown(arg), std::strerror(file.error())});
     if (!value) reject(msg::incar_no_magmom, {shown(arg)});
     if (!parse_moments(*value, o.moments, o.moment_count)) reject(msg::incar_bad_magmom, {shown(arg), shown(*value)});
     o.incar = arg;

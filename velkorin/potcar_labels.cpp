@@ -20,22 +20,24 @@ std::string_view second_word(std::string_view title) {
 
 }  // namespace
 
-std::vector<std::string_view> potcar_dataset_names(std::string_view bytes) {
-    std::vector<std::string_view> names;
-    bool title_next = true;  // the first line is a title
+void potcar_titles::add_line(std::string_view line) {
+    const std::string_view text = trimmed(line);
+    if (title_next && !text.empty()) {
+        names.emplace_back(second_word(text));
+        title_next = false;
+    } else if (text == "End of Dataset") {
+        title_next = true;
+    }
+}
+
+std::vector<std::string> potcar_dataset_names(std::string_view bytes) {
+    potcar_titles titles;
     while (!bytes.empty()) {
         const std::size_t nl = bytes.find('\n');
-        const std::string_view line = bytes.substr(0, nl);
+        titles.add_line(bytes.substr(0, nl));
         bytes.remove_prefix(nl == std::string_view::npos ? bytes.size() : nl + 1);
-        const std::string_view text = trimmed(line);
-        if (title_next && !text.empty()) {
-            names.push_back(second_word(text));
-            title_next = false;
-        } else if (text == "End of Dataset") {
-            title_next = true;
-        }
     }
-    return names;
+    return std::move(titles.names);
 }
 
 }  // namespace velkorin

@@ -91,6 +91,10 @@ void append_report_line(std::string& out, std::string_view input, std::string_vi
 
 report_file open_report(const std::string& path) {
     report_file r;
+    if (path == "-") {
+        r.fd = 1;
+        return r;
+    }
     r.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (r.fd < 0) throw usage_error{filled(texts::report_unwritable, {path, std::strerror(errno)})};
     return r;

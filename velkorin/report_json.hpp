@@ -23,7 +23,7 @@ struct report_file {
     std::string pending;
 };
 
-// Raises usage_error when the file cannot be created or written.
+// "-" is standard output. Raises usage_error when the file cannot be created or written.
 report_file open_report(const std::string& path);
 void add_line(report_file& r, std::string_view input, std::string_view output, bool wrote, const outcome& o);
 void flush(report_file& r);

@@ -9,8 +9,8 @@
 #include "velkorin/atomic_masses.hpp"
 #include "velkorin/potcar_labels.hpp"
 #include "velkorin/refusals.hpp"
+#include "velkorin/side_file.hpp"
 #include "velkorin/species_files.hpp"
-#include "velkorin/whole_file.hpp"
 
 namespace velkorin {
 
@@ -38,10 +38,14 @@ bool asked_for(const std::vector<labelled_value>& given, bool for_all, std::span
 
 std::vector<label> potcar_labels(const species_input& in) {
     if (!in.potcar) textio::refuse(refusals::no_potcar_beside, in.input_name);
-    std::string bytes;
-    if (int error = read_whole_file(*in.potcar, bytes); error != 0)
-        textio::refuse(refusals::potcar_unreadable, *in.potcar, std::strerror(error));
-    const std::vector<std::string_view> names = potcar_dataset_names(bytes);
+    side_file file;
+    if (int error = file.open(*in.potcar); error != 0)
+        textio::refuse(refusals::potcar_unreadable, *in.potcar,
+                       error == side_file::not_regular ? refusals::not_regular : std::strerror(error));
+    potcar_titles titles;
+    for (std::string_view line; file.next_line(line);) titles.add_line(line);
+    if (file.error() != 0) textio::refuse(refusals::potcar_unreadable, *in.potcar, std::strerror(file.error()));
+    const std::vector<std::string>& names = titles.names;
     std::vector<label> labels;
     for (std::size_t i = 0; i < names.size(); ++i) {
         // The name cut at its first non-letter is an element symbol exactly
@@ -59,7 +63,8 @@ std::vector<label> potcar_labels(const species_input& in) {
 std::vector<label> species_labels(const species_options& o, const species_input& in) {
     if (!o.elements.empty()) {
         if (o.elements.size() != in.labels.size())
-            textio::refuse(refusals::elements_count, o.elements.size(), in.labels.size());
+            textio::refuse(refusals::elements_count, refusals::counted(o.elements.size(), refusals::labels),
+                           in.labels.size());
         std::vector<label> labels;
         for (const std::string& e : o.elements) labels.push_back(label_of(e));
         return labels;
@@ -114,7 +119,8 @@ void atom_moments(const species_options& o, std::int64_t atoms, species_data& d)
     if (o.moments_from.empty()) return;
     const auto n = static_cast<std::uint64_t>(atoms);
     if (o.moment_count != n && o.moment_count != 3 * n)
-        textio::refuse(refusals::moment_count, o.moments_from, o.moment_count, n, n, 3 * n);
+        textio::refuse(refusals::moment_count, o.moments_from, refusals::counted(o.moment_count, refusals::values),
+                       refusals::counted(n, refusals::atoms), n, 3 * n);
     d.moments = o.moments;
     d.noncollinear = o.moment_count != n;
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "textio/numeric.hpp"
+#include "velkorin/printable.hpp"
 
 namespace velkorin {
 
@@ -16,6 +17,13 @@ namespace {
 
 using textio::is_letter;
 
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// The name begins with the label, ASCII letters of either case alike.
+bool begins_with_label(std::string_view name, std::string_view label) {
+    return name.size() >= label.size() &&
+           std::equal(label.begin(), label.end(), name.begin(), [](char a, char b) { return lower(a) == lower(b); });
+}
 
 bool ends_in_one_of(std::string_view name, std::span<const std::string_view> endings) {
     return std::any_of(endings.begin(), endings.end(), [&](std::string_view e) { return name.ends_with(e); });
@@ -37,7 +45,8 @@ int list_species_dir(const std::string& path, std::span<const std::string_view> 
             break;
         }
         const std::string_view name = e->d_name;
-        if (!ends_in_one_of(name, endings)) continue;
+        // A name that STRU's line could not hold as it is is no candidate.
+        if (!ends_in_one_of(name, endings) || !is_file_name(name)) continue;
         struct stat st;
         if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) out.files.emplace_back(name);
     }
@@ -49,7 +58,7 @@ int list_species_dir(const std::string& path, std::span<const std::string_view> 
 std::vector<std::string_view> files_of_species(const species_dir& dir, std::string_view label) {
     std::vector<std::string_view> found;
     for (const std::string& f : dir.files)
-        if (f.size() > label.size() && f.starts_with(label) && !is_letter(f[label.size()])) found.emplace_back(f);
+        if (f.size() > label.size() && begins_with_label(f, label) && !is_letter(f[label.size()])) found.emplace_back(f);
     return found;
 }
 

@@ -1,8 +1,7 @@
-// Files and descriptors read whole with POSIX calls, so a failure keeps its
+// Descriptors read whole with POSIX calls, so a failure keeps its
 // errno for the text that reports it.
 #include "velkorin/whole_file.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,15 +20,6 @@ int read_descriptor(int fd, std::string& out) {
             return errno;
         }
     }
-}
-
-int read_whole_file(const std::string& path, std::string& out) {
-    out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int error = read_descriptor(fd, out);
-    ::close(fd);
-    return error;
 }
 
 }  // namespace velkorin

@@ -1,13 +1,22 @@
 // Fixed-point field speed on atom coordinates: the field alone, and the whole
-// write of one atom record through a layout and through write_fixed_row.
+// write of atom records through a layout, through write_fixed_row (the records
+// with moments) and through write_fixed_rows (the structure writer's path).
+// Each benchmark first checks its text against std::to_chars.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <cstdint>
 #include <random>
 #include <span>
 #include <vector>
 
+#include "bench_check.hpp"
 #include "textio/connections.hpp"
 #include "textio/fields.hpp"
 #include "textio/fixed_point.hpp"
@@ -24,6 +33,35 @@ std::vector<double> coordinates(std::size_t n) {
     return v;
 }
 
+constexpr std::size_t records = 4096;
+constexpr const char* tail = "  m  1  1  1";
+
+// The atom records of the coordinates, three to a record, each ended by the tail.
+std::string expected_records(const std::vector<double>& v) {
+    std::string out;
+    for (std::size_t i = 0; i < v.size(); i += 3)
+        out += bench_check::fixed_reference(v[i], 25, 16) + bench_check::fixed_reference(v[i + 1], 25, 16) +
+               bench_check::fixed_reference(v[i + 2], 25, 16) + tail + "\n";
+    return out;
+}
+
+// What write_records(unit) writes to a fresh file.
+template <class Write>
+std::string written(Write write_records) {
+    char dir[] = "/tmp/velkorin-bench-XXXXXX";
+    if (::mkdtemp(dir) == nullptr) std::abort();
+    const std::string path = std::string(dir) + "/out";
+    const int unit = 79;
+    textio::connect_output(unit, path);
+    write_records(unit);
+    textio::close_unit(unit);
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    ::rmdir(dir);
+    return text;
+}
+
 // put_fixed in a form of (w, d): (25, 16) is fixed_default, (12, 3) the other
 // form the program writes.
 void BM_fixed_width(benchmark::State& state) {
@@ -31,6 +69,9 @@ void BM_fixed_width(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), d = static_cast<int>(state.range(1));
     const std::vector<double> v = coordinates(4096);
     char buf[32];
+    for (double x : v)
+        bench_check::require(std::string(buf, textio::put_fixed(buf, x, w, d)) == bench_check::fixed_reference(x, w, d),
+                             "put_fixed");
     std::size_t i = 0;
     for (auto _ : state) {
         textio::put_fixed(buf, v[i], w, d);
@@ -45,6 +86,7 @@ BENCHMARK(BM_fixed_width)->Args({25, 16})->Args({12, 3});
 void BM_fits_fixed(benchmark::State& state) {
     velkorin::set_floating_point_mode();
     const std::vector<double> v = coordinates(4096);
+    for (double x : v) bench_check::require(textio::fits_fixed(x, 25, 16), "fits_fixed");
     std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(textio::fits_fixed(v[i], 25, 16));
@@ -58,13 +100,20 @@ BENCHMARK(BM_fits_fixed);
 // /dev/null. Items are records; bytes are what reaches the unit.
 void BM_write_atom_record(benchmark::State& state) {
     velkorin::set_floating_point_mode();
-    const std::vector<double> v = coordinates(3 * 4096);
+    const std::vector<double> v = coordinates(3 * records);
+    auto record = [&v](int unit, std::size_t i) {
+        textio::write(unit, {textio::fixed_default(v[i]), textio::fixed_default(v[i + 1]),
+                             textio::fixed_default(v[i + 2]), textio::char_natural(tail)});
+    };
+    bench_check::require(written([&](int unit) {
+                             for (std::size_t i = 0; i < v.size(); i += 3) record(unit, i);
+                         }) == expected_records(v),
+                         "write of an atom record");
     const int unit = 77;
     textio::connect_output(unit, "/dev/null");
     std::size_t i = 0;
     for (auto _ : state) {
-        textio::write(unit, {textio::fixed_default(v[i]), textio::fixed_default(v[i + 1]),
-                             textio::fixed_default(v[i + 2]), textio::char_natural("  m  1  1  1")});
+        record(unit, i);
         i = (i + 3) % v.size();
     }
     textio::close_unit(unit);
@@ -73,15 +122,21 @@ void BM_write_atom_record(benchmark::State& state) {
 }
 BENCHMARK(BM_write_atom_record);
 
-// The same record through write_fixed_row, as the structure writer makes it.
+// The same record through write_fixed_row, as the structure writer makes an
+// atom record with a moment (one record at a time).
 void BM_write_fixed_row(benchmark::State& state) {
     velkorin::set_floating_point_mode();
-    const std::vector<double> v = coordinates(3 * 4096);
+    const std::vector<double> v = coordinates(3 * records);
+    auto record = [&v](int unit, std::size_t i) { textio::write_fixed_row(unit, std::span<const double>(&v[i], 3), tail); };
+    bench_check::require(written([&](int unit) {
+                             for (std::size_t i = 0; i < v.size(); i += 3) record(unit, i);
+                         }) == expected_records(v),
+                         "write_fixed_row");
     const int unit = 78;
     textio::connect_output(unit, "/dev/null");
     std::size_t i = 0;
     for (auto _ : state) {
-        textio::write_fixed_row(unit, std::span<const double>(&v[i], 3), "  m  1  1  1");
+        record(unit, i);
         i = (i + 3) % v.size();
     }
     textio::close_unit(unit);
@@ -89,5 +144,28 @@ void BM_write_fixed_row(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 88);
 }
 BENCHMARK(BM_write_fixed_row);
+
+// The records of one species through write_fixed_rows, 4096 at a time, the
+// tail made in place with its movement flags, as the structure writer does
+// for atoms without moments. Items are records.
+void BM_write_fixed_rows(benchmark::State& state) {
+    velkorin::set_floating_point_mode();
+    const std::vector<double> v = coordinates(3 * records);
+    const std::vector<std::int32_t> flags(3 * records, -1);  // all true: the tail stays "  m  1  1  1"
+    auto species = [&](int unit) {
+        textio::write_fixed_rows(unit, records, v.data(), 3, 12, [&](std::size_t r, char* out) {
+            std::memcpy(out, tail, 12);
+            for (int a = 0; a < 3; ++a) out[5 + 3 * a] = flags[3 * r + a] != 0 ? '1' : '0';
+        });
+    };
+    bench_check::require(written(species) == expected_records(v), "write_fixed_rows");
+    const int unit = 80;
+    textio::connect_output(unit, "/dev/null");
+    for (auto _ : state) species(unit);
+    textio::close_unit(unit);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(records));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(records) * 88);
+}
+BENCHMARK(BM_write_fixed_rows);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Free-format read speed on position records: a file of 10^5 records read to its
 // end with one read_values per record, fractional or Cartesian. Items are values. The conversion floor
-// (std::from_chars over the same values, no scanning) is measured beside it.
+// (std::from_chars over the same values, no scanning) is measured beside it. Each read is first
+// checked against std::from_chars of the values written and the flags written.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -9,10 +10,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_check.hpp"
 #include "textio/connections.hpp"
 #include "textio/freeformat.hpp"
 #include "velkorin/fpmode.hpp"
@@ -34,7 +37,9 @@ std::string coordinate(std::mt19937_64& rng, bool cartesian) {
 struct position_file {
     std::string path;
     std::vector<std::string> values;  // every real of the file, in order
-    explicit position_file(bool with_flags, bool cartesian = false, const char* sign = "") {
+    std::vector<double> reals;        // the same, as std::from_chars reads them
+    bool with_flags;
+    explicit position_file(bool flags, bool cartesian = false, const char* sign = "") : with_flags(flags) {
         char tmpl[] = "/tmp/velkorin-bench-XXXXXX";
         int fd = ::mkstemp(tmpl);
         if (fd < 0) std::abort();
@@ -51,8 +56,21 @@ struct position_file {
         }
         if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
         ::close(fd);
+        for (const std::string& v : values) {
+            double x = 0;
+            std::from_chars(v.data(), v.data() + v.size(), x);
+            reals.push_back(x);
+        }
     }
     ~position_file() { std::remove(path.c_str()); }
+
+    // Record i read into x and f as the file holds it: its reals bit for bit,
+    // and T T F when it has flags.
+    bool holds(std::size_t i, const double* x, const std::int32_t* f) const {
+        for (std::size_t k = 0; k < 3; ++k)
+            if (std::memcmp(&x[k], &reals[3 * i + k], sizeof(double)) != 0) return false;
+        return !with_flags || (f[0] == -1 && f[1] == -1 && f[2] == 0);
+    }
 };
 
 void read_positions(benchmark::State& state, bool with_flags, bool cartesian = false) {
@@ -65,6 +83,12 @@ void read_positions(benchmark::State& state, bool with_flags, bool cartesian = f
         textio::flag_target(f[0]), textio::flag_target(f[1]), textio::flag_target(f[2]),
     };
     const std::span<const textio::target> used(targets, with_flags ? 6 : 3);
+    textio::connect_input(unit, textio::file_source(file.path));
+    for (std::size_t i = 0; i < records; ++i) {
+        textio::read_values(unit, used);
+        bench_check::require(file.holds(i, x, f), "read_values of a position record");
+    }
+    textio::close_unit(unit);
     for (auto _ : state) {
         textio::connect_input(unit, textio::file_source(file.path));
         for (int i = 0; i < records; ++i) {
@@ -90,12 +114,14 @@ BENCHMARK(BM_read_values_cartesian_with_flags)->Unit(benchmark::kMillisecond);
 // In bulk, as the POSCAR reader takes positions: read_plain_rows, and
 // read_values for each record it leaves. With a sign before every value no
 // record is plain; each is then read alone, still in time linear in the size.
+// The loop is the reader's own in outline (its read_positions also grows the
+// tables and refuses a record that ends early); that one is not callable alone.
 void read_rows(benchmark::State& state, const char* sign) {
     velkorin::set_floating_point_mode();
     position_file file(true, true, sign);
     std::vector<double> x(3 * records);
     std::vector<std::int32_t> f(3 * records);
-    for (auto _ : state) {
+    auto read_all = [&] {
         textio::connect_input(unit, textio::file_source(file.path));
         for (std::size_t i = 0; i < records;) {
             i += textio::read_plain_rows(unit, records - i, 3, &x[3 * i], 3, &f[3 * i]);
@@ -107,6 +133,12 @@ void read_rows(benchmark::State& state, const char* sign) {
             ++i;
         }
         textio::close_unit(unit);
+    };
+    read_all();
+    for (std::size_t i = 0; i < records; ++i)
+        bench_check::require(file.holds(i, &x[3 * i], &f[3 * i]), "position records read in bulk");
+    for (auto _ : state) {
+        read_all();
         benchmark::DoNotOptimize(x.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * records * 6);

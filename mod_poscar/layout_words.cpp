@@ -103,13 +103,6 @@ species_record take_species_record(species_records& s, std::string_view record) 
     return species_record::counts;
 }
 
-species_records split_species(std::span<const std::string_view> records) {
-    species_records s;
-    for (std::string_view r : records)
-        if (take_species_record(s, r) == species_record::other) break;
-    return s;
-}
-
 bool is_plain_text(std::string_view start) {
     if (start.size() >= 2 && ((start[0] == '\xFF' && start[1] == '\xFE') || (start[0] == '\xFE' && start[1] == '\xFF')))
         return false;

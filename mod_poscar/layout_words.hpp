@@ -3,7 +3,6 @@
 // the records that carry wrapped names and counts, and the not-a-text-file test.
 #pragma once
 #include <cstddef>
-#include <span>
 #include <string_view>
 
 namespace mod_poscar {
@@ -65,10 +64,6 @@ struct species_records {
 };
 enum class species_record { names, counts, other };
 species_record take_species_record(species_records& s, std::string_view record);
-
-// The same over the records given, the names record first: how many of them
-// hold names, how many counts, and whether more records are needed to decide.
-species_records split_species(std::span<const std::string_view> records);
 
 // A file that begins with a UTF-16 byte-order mark, or holds a NUL byte in its
 // first text_probe_bytes bytes, is not a plain text file. `start` is that much

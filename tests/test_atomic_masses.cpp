@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -40,6 +41,46 @@ std::int64_t unit_of_last_digit(int decimals) {
     std::int64_t u = 1;
     for (int i = decimals; i < 9; ++i) u *= 10;
     return u;
+}
+
+// The uncertainty of each element's standard weight in the abridged 2021 table
+// (the abridged table's for the conventional values of interval elements),
+// in order of atomic number; empty for a mass number.
+struct mass_uncertainty {
+    std::string_view symbol, uncertainty;
+};
+constexpr mass_uncertainty uncertainties[] = {
+    {"H", "0.0002"}, {"He", "0.0001"}, {"Li", "0.06"}, {"Be", "0.0001"}, {"B", "0.02"},
+    {"C", "0.002"}, {"N", "0.001"}, {"O", "0.001"}, {"F", "0.001"}, {"Ne", "0.001"},
+    {"Na", "0.001"}, {"Mg", "0.002"}, {"Al", "0.001"}, {"Si", "0.001"}, {"P", "0.001"},
+    {"S", "0.02"}, {"Cl", "0.01"}, {"Ar", "0.16"}, {"K", "0.001"}, {"Ca", "0.004"},
+    {"Sc", "0.001"}, {"Ti", "0.001"}, {"V", "0.001"}, {"Cr", "0.001"}, {"Mn", "0.001"},
+    {"Fe", "0.002"}, {"Co", "0.001"}, {"Ni", "0.001"}, {"Cu", "0.003"}, {"Zn", "0.02"},
+    {"Ga", "0.001"}, {"Ge", "0.008"}, {"As", "0.001"}, {"Se", "0.008"}, {"Br", "0.003"},
+    {"Kr", "0.002"}, {"Rb", "0.001"}, {"Sr", "0.01"}, {"Y", "0.001"}, {"Zr", "0.002"},
+    {"Nb", "0.001"}, {"Mo", "0.01"}, {"Tc", ""}, {"Ru", "0.02"}, {"Rh", "0.01"},
+    {"Pd", "0.01"}, {"Ag", "0.01"}, {"Cd", "0.01"}, {"In", "0.01"}, {"Sn", "0.01"},
+    {"Sb", "0.01"}, {"Te", "0.03"}, {"I", "0.01"}, {"Xe", "0.01"}, {"Cs", "0.01"},
+    {"Ba", "0.01"}, {"La", "0.01"}, {"Ce", "0.01"}, {"Pr", "0.01"}, {"Nd", "0.01"},
+    {"Pm", ""}, {"Sm", "0.02"}, {"Eu", "0.01"}, {"Gd", "0.03"}, {"Tb", "0.01"},
+    {"Dy", "0.01"}, {"Ho", "0.01"}, {"Er", "0.01"}, {"Tm", "0.01"}, {"Yb", "0.02"},
+    {"Lu", "0.01"}, {"Hf", "0.01"}, {"Ta", "0.01"}, {"W", "0.01"}, {"Re", "0.01"},
+    {"Os", "0.03"}, {"Ir", "0.01"}, {"Pt", "0.02"}, {"Au", "0.01"}, {"Hg", "0.01"},
+    {"Tl", "0.01"}, {"Pb", "1.1"}, {"Bi", "0.01"}, {"Po", ""}, {"At", ""},
+    {"Rn", ""}, {"Fr", ""}, {"Ra", ""}, {"Ac", ""}, {"Th", "0.01"},
+    {"Pa", "0.01"}, {"U", "0.01"}, {"Np", ""}, {"Pu", ""}, {"Am", ""},
+    {"Cm", ""}, {"Bk", ""}, {"Cf", ""}, {"Es", ""}, {"Fm", ""},
+    {"Md", ""}, {"No", ""}, {"Lr", ""}, {"Rf", ""}, {"Db", ""},
+    {"Sg", ""}, {"Bh", ""}, {"Hs", ""}, {"Mt", ""}, {"Ds", ""},
+    {"Rg", ""}, {"Cn", ""}, {"Nh", ""}, {"Fl", ""}, {"Mc", ""},
+    {"Lv", ""}, {"Ts", ""}, {"Og", ""},
+};
+
+// The uncertainty of table entry i, checked to be of the same element.
+std::string_view uncertainty_of(std::size_t i) {
+    static_assert(std::size(uncertainties) == 118);
+    EXPECT_EQ(uncertainties[i].symbol, velkorin::atomic_masses()[i].symbol);
+    return uncertainties[i].uncertainty;
 }
 
 struct reference_mass {
@@ -93,10 +134,11 @@ TEST(AtomicMasses, EveryEntryIsAPlainPositiveDecimal) {
         int d = 0, du = 0;
         EXPECT_TRUE(nano(m.mass, v, d) && v > 0) << m.symbol << " " << m.mass;
         // A standard weight has its uncertainty; a mass number is a whole number.
-        if (m.uncertainty.empty()) {
+        const std::string_view uncertainty = uncertainty_of(static_cast<std::size_t>(&m - table.data()));
+        if (uncertainty.empty()) {
             EXPECT_EQ(d, 0) << m.symbol;
         } else {
-            EXPECT_TRUE(nano(m.uncertainty, u, du) && u > 0) << m.symbol;
+            EXPECT_TRUE(nano(uncertainty, u, du) && u > 0) << m.symbol;
         }
     }
 }
@@ -116,19 +158,20 @@ TEST(AtomicMasses, StandardWeightsAgreeWithTheBlueObeliskTable) {
         auto it = reference.find(z);
         ASSERT_NE(it, reference.end());
         const reference_mass& ref = it->second;
+        const std::string_view uncertainty = uncertainty_of(i);
         if (z <= 112) {  // later ones carry provisional names there
             EXPECT_EQ(ref.symbol, ours.symbol);
         }
         // Both tables agree on which elements have a standard weight: the
         // reference gives a whole mass number for the others.
-        EXPECT_EQ(ref.mass.find('.') == std::string::npos, ours.uncertainty.empty()) << ref.mass;
-        if (ours.uncertainty.empty()) continue;
+        EXPECT_EQ(ref.mass.find('.') == std::string::npos, uncertainty.empty()) << ref.mass;
+        if (uncertainty.empty()) continue;
         std::int64_t a = 0, b = 0, ua = 0;
         int da = 0, db = 0, dua = 0;
-        ASSERT_TRUE(nano(ours.mass, a, da) && nano(ref.mass, b, db) && nano(ours.uncertainty, ua, dua));
+        ASSERT_TRUE(nano(ours.mass, a, da) && nano(ref.mass, b, db) && nano(uncertainty, ua, dua));
         const std::int64_t ub = ref.error.empty() ? 0 : std::stoll(ref.error) * unit_of_last_digit(db);
         // Two values with stated uncertainties agree when they differ by no more than both together.
-        EXPECT_LE(std::llabs(a - b), ua + ub) << ours.mass << " +- " << ours.uncertainty << " against " << ref.mass
+        EXPECT_LE(std::llabs(a - b), ua + ub) << ours.mass << " +- " << uncertainty << " against " << ref.mass
                                               << " (" << ref.error << ")";
         ++compared;
     }

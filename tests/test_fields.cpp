@@ -53,6 +53,20 @@ std::string fixed_text(double v, int w, int d) {
     return buf;
 }
 
+// The records of the layout as write appends them to a unit: written twice,
+// so both a unit's first record and one that goes into its buffer are shown.
+std::string written(std::initializer_list<textio::field> layout) {
+    scratch_dir dir;
+    const int unit = 33;
+    textio::connect_output(unit, dir.file("out"));
+    textio::write(unit, layout);
+    textio::write(unit, layout);
+    textio::close_unit(unit);
+    const std::string both = dir.get("out").value_or("<missing>");
+    const std::string once = both.substr(0, both.size() / 2);
+    return both == once + once ? once : "<the two writes differ: " + both + ">";
+}
+
 bool all_asterisks(const std::string& s) { return s.find_first_not_of('*') == std::string::npos; }
 
 // ---------------------------------------------------------------------------
@@ -230,9 +244,9 @@ TEST(FixedPoint, ValuesFillTheirFieldsRoundedOrAsStars) {
         std::string got = fixed_text(r.v, r.w, r.d);
         EXPECT_EQ(got, r.text) << hex(r.v) << " w=" << r.w << " d=" << r.d;
         EXPECT_EQ(textio::fits_fixed(r.v, r.w, r.d), !all_asterisks(r.text)) << hex(r.v) << " w=" << r.w;
-        EXPECT_EQ(textio::render({textio::fixed_width(r.w, r.d, r.v)}), std::string(r.text) + "\n");
+        EXPECT_EQ(written({textio::fixed_width(r.w, r.d, r.v)}), std::string(r.text) + "\n");
     }
-    EXPECT_EQ(textio::render({textio::fixed_default(2.66)}), "       2.6600000000000001\n");
+    EXPECT_EQ(written({textio::fixed_default(2.66)}), "       2.6600000000000001\n");
 }
 
 TEST(FixedPoint, FitsAgreesAtTheBounds) {
@@ -366,8 +380,8 @@ TEST(IntegerForms, WidthFormStarsWhatIsTooWideMinimalFormAlwaysFits) {
         {-2147483647 - 1, 0, "-2147483648"},
     };
     for (const row& r : rows) {
-        std::string got = r.w == 0 ? textio::render({textio::int_minimal(r.v)})
-                                   : textio::render({textio::int_width(r.w, r.v)});
+        std::string got = r.w == 0 ? written({textio::int_minimal(r.v)})
+                                   : written({textio::int_width(r.w, r.v)});
         EXPECT_EQ(got, std::string(r.text) + "\n") << r.v << " w=" << r.w;
     }
 }
@@ -380,22 +394,22 @@ TEST(Records, EachLayoutItemWritesItsColumnsAndEveryRecordEnds) {
         std::string want;
     };
     const row rows[] = {
-        {render({record_end(), skip_columns(3), char_natural("Total")}), "\n   Total\n"},
-        {render({skip_columns(3), char_natural(thirty)}), "   " + thirty + "\n"},
-        {render({skip_columns(5), char_natural("")}), "     \n"},
-        {render({char_natural("a"), skip_columns(4)}), "a\n"},  // trailing skip adds nothing
-        {render({char_natural("a"), skip_columns(2), record_end(), char_natural("b")}), "a\nb\n"},
-        {render({skip_columns(2), record_end(), record_end()}), "\n\n\n"},
-        {render({char_width(2, "N ")}), "N \n"},
-        {render({char_width(2, "N")}), " N\n"},
-        {render({char_width(2, "Ga_x")}), "Ga\n"},
-        {render({char_width(2, "")}), "  \n"},
-        {render({text_literal("x"), skip_columns(2), text_literal("y")}), "x  y\n"},
-        {render({char_width(2, "Ga"), char_natural("  1.00"), char_natural("  ./")}), "Ga  1.00  ./\n"},
-        {render({fixed_default(0.5), fixed_default(-0.25), fixed_default(1e9), char_natural("  m  1  1  1")}),
+        {written({record_end(), skip_columns(3), char_natural("Total")}), "\n   Total\n"},
+        {written({skip_columns(3), char_natural(thirty)}), "   " + thirty + "\n"},
+        {written({skip_columns(5), char_natural("")}), "     \n"},
+        {written({char_natural("a"), skip_columns(4)}), "a\n"},  // trailing skip adds nothing
+        {written({char_natural("a"), skip_columns(2), record_end(), char_natural("b")}), "a\nb\n"},
+        {written({skip_columns(2), record_end(), record_end()}), "\n\n\n"},
+        {written({char_width(2, "N ")}), "N \n"},
+        {written({char_width(2, "N")}), " N\n"},
+        {written({char_width(2, "Ga_x")}), "Ga\n"},
+        {written({char_width(2, "")}), "  \n"},
+        {written({text_literal("x"), skip_columns(2), text_literal("y")}), "x  y\n"},
+        {written({char_width(2, "Ga"), char_natural("  1.00"), char_natural("  ./")}), "Ga  1.00  ./\n"},
+        {written({fixed_default(0.5), fixed_default(-0.25), fixed_default(1e9), char_natural("  m  1  1  1")}),
          "       0.5000000000000000      -0.2500000000000000*************************  m  1  1  1\n"},
-        {render({int_width(4, 12), skip_columns(2), int_width(2, 3), int_minimal(-7)}), "  12   3-7\n"},
-        {render({}), "\n"},
+        {written({int_width(4, 12), skip_columns(2), int_width(2, 3), int_minimal(-7)}), "  12   3-7\n"},
+        {written({}), "\n"},
     };
     for (const row& r : rows) EXPECT_EQ(r.got, r.want);
 }
@@ -404,7 +418,7 @@ TEST(Records, LongTextItemKeptWhole) {
     // Longer than any stack buffer a record starts in.
     std::string big(5000, 'q');
     big[4999] = 'z';
-    EXPECT_EQ(textio::render({textio::skip_columns(3), textio::char_natural(big), textio::int_minimal(5)}),
+    EXPECT_EQ(written({textio::skip_columns(3), textio::char_natural(big), textio::int_minimal(5)}),
               "   " + big + "5\n");
 }
 

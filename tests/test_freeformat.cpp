@@ -545,45 +545,25 @@ TEST(FreeFormat, ReadsTakeWholeRecords) {
     EXPECT_EQ(got, (std::vector<std::string>{"1 2", "4", "6", "[ab]", "8 -", "11", "[last]", "E24"}));
 }
 
-TEST(FreeFormat, WholeRecordAndFirstCharacterReads) {
+TEST(FreeFormat, WholeRecordReads) {
     const std::string long_record = std::string(255, 'a') + std::string(45, 'b');
     file_unit f(long_record + "\n\nDirect\n, 'x' /\n \nC\r\n\r\r\nx\ry\r\r\nend\r\r");
     std::vector<std::string> got;
-    std::string rec(255, '#');
-    auto text = [&] {
-        textio::read_record_text(unit, rec);
-        got.push_back(rec);
-    };
-    auto first = [&] {
-        char c = '#';
-        textio::read_record_char(unit, c);
-        got.push_back(std::string(1, c));
-    };
-    text();   // cut to 255
-    text();   // empty: all blanks
-    first();  // D
-    text();   // nothing is interpreted
-    first();  // a leading blank is the character read
-    first();  // C, the CR before the LF dropped
-    text();   // every CR before the LF is dropped
-    text();   // a CR inside the record stays
-    EXPECT_EQ(std::string(textio::read_record(unit)), "end");  // and those that end the file
-    EXPECT_EQ(got, (std::vector<std::string>{std::string(255, 'a'), std::string(255, ' '), "D",
-                                             pad(", 'x' /", 255), " ", "C", std::string(255, ' '),
-                                             pad("x\ry", 255)}));
+    for (int k = 0; k < 9; ++k) got.emplace_back(textio::read_record(unit));
+    // Nothing is interpreted or cut; a leading blank stays; every CR before the
+    // LF is dropped, and those that end the file; a CR inside the record stays.
+    EXPECT_EQ(got, (std::vector<std::string>{long_record, "", "Direct", ", 'x' /", " ", "C", "", "x\ry", "end"}));
     std::vector<int> numbers;
-    for (auto read : {+[] { std::string r(3, ' '); textio::read_record_text(unit, r); },
-                      +[] { char c; textio::read_record_char(unit, c); },
-                      +[] { (void)textio::read_record(unit); }}) {
+    for (int k = 0; k < 2; ++k) {  // the end stays the end
         try {
-            read();
+            (void)textio::read_record(unit);
         } catch (const textio::io_failure& e) {
             EXPECT_EQ(e.unit, unit);
             EXPECT_EQ(e.file, f.path);
             numbers.push_back(e.number);
         }
     }
-    EXPECT_EQ(numbers, (std::vector<int>{24, 24, 24}));
+    EXPECT_EQ(numbers, (std::vector<int>{24, 24}));
 }
 
 // A structure-file-like sequence of reads, run over a file given with LF ends,
@@ -595,18 +575,15 @@ std::string transcript(const std::string& content) {
         slots s(layout);
         out += attempt(s, [&] { textio::read_values(unit, s.targets); }).values + "\n";
     };
-    std::string rec(40, ' ');
-    textio::read_record_text(unit, rec);
-    out += rec + "\n";
+    out += std::string(textio::read_record(unit)) + "\n";
     values("r");
     for (int i = 0; i < 3; ++i) values("r r r");
-    textio::read_record_text(unit, rec);
+    const std::string names_record(textio::read_record(unit));
     slots names("t2 t2");
-    out += attempt(names, [&] { textio::read_line_values(rec, names.targets); }).values + "\n";
+    out += attempt(names, [&] { textio::read_line_values(names_record, names.targets); }).values + "\n";
     values("i i");
-    char c = '#';
-    textio::read_record_char(unit, c);
-    out += std::string(1, c) + "\n";
+    const std::string_view mode = textio::read_record(unit);
+    out += std::string(1, mode.empty() ? ' ' : mode[0]) + "\n";
     for (int i = 0; i < 3; ++i) values("r r r f f f");
     values("t8");
     values("r");
@@ -619,7 +596,7 @@ TEST(FreeFormat, CarriageReturnLineFeedReadsLikeLineFeed) {
         " 0.0 0.0 0.0 T T F\n0.5 0.5 0.5 .true. .false. T\n 3*0.25 3*F\n'a b\nc'\n";
     std::string crlf;
     for (char ch : lf) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
-    const std::string expected = pad("Ga N wurtzite", 40) +
+    const std::string expected = "Ga N wurtzite"
                                  "\n2\n1.5 0 0\n0 1.5 0\n0 0 2\n[Ga] [N ]\n1 2\nS\n0 0 0 -1 -1 0\n"
                                  "0.5 0.5 0.5 -1 0 -1\n0.25 0.25 0.25 0 0 0\n[a bc    ]\nE24\n";
     EXPECT_EQ(transcript(lf), expected);

@@ -164,8 +164,10 @@ TEST(LayoutWords, WrappedNamesAndCounts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string_view> views(c.records.begin(), c.records.end());
-        const species_records s = split_species(views);
+        // As the reader takes them: the names record, then one record at a
+        // time until the split is decided (or the records given run out).
+        species_records s;
+        for (std::size_t k = 0; k < c.records.size() && (k == 0 || !s.done); ++k) take_species_record(s, c.records[k]);
         EXPECT_EQ(s.names_records, c.names_records);
         EXPECT_EQ(s.counts_records, c.counts_records);
         EXPECT_EQ(s.names, c.names);

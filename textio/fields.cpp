@@ -220,13 +220,4 @@ void write_fixed_rows(int unit, std::size_t rows, const double* values, std::siz
 
 }  // namespace fields_detail
 
-std::string render(std::initializer_list<field> layout) {
-    std::string out;
-    run_layout(layout, [&out](std::string_view record) {
-        out += record;
-        out += '\n';
-    });
-    return out;
-}
-
 }  // namespace textio

@@ -36,9 +36,6 @@ constexpr field record_end() { return {field::form::record_end}; }
 // Runs the layout once and appends the records it makes to the unit.
 void write(int unit, std::initializer_list<field> layout);
 
-// The same records as text, each ended by a line feed.
-std::string render(std::initializer_list<field> layout);
-
 // The record of write(unit, {fixed_default(values[0]), ..., char_natural(tail)}),
 // for the many rows of one shape a structure file has.
 void write_fixed_row(int unit, std::span<const double> values, std::string_view tail);

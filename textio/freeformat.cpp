@@ -62,16 +62,4 @@ std::string_view read_record(int unit) {
     return r;
 }
 
-void read_record_text(int unit, std::span<char> out) {
-    std::string_view r = read_record(unit);
-    std::size_t k = std::min(r.size(), out.size());
-    if (k > 0) std::memcpy(out.data(), r.data(), k);
-    if (out.size() > k) std::memset(out.data() + k, ' ', out.size() - k);
-}
-
-void read_record_char(int unit, char& c) {
-    std::string_view r = read_record(unit);
-    c = r.empty() ? ' ' : r[0];
-}
-
 }  // namespace textio

@@ -59,10 +59,4 @@ void read_line_values(std::string_view line, std::span<const target> targets);
 // The next record, whole. The view stays valid until the next read of the unit.
 std::string_view read_record(int unit);
 
-// The next record into out: blank-padded, or cut to out.size() characters.
-void read_record_text(int unit, std::span<char> out);
-
-// Column 1 of the next record; a blank for an empty record.
-void read_record_char(int unit, char& c);
-
 }  // namespace textio

@@ -7,9 +7,8 @@
 namespace velkorin {
 
 struct atomic_mass {
-    std::string_view symbol;       // exact case: "Fe"
-    std::string_view mass;         // decimal text, in daltons
-    std::string_view uncertainty;  // of the standard weight; empty for a mass number
+    std::string_view symbol;  // exact case: "Fe"
+    std::string_view mass;    // decimal text, in daltons
 };
 
 // The whole table in order of atomic number (element Z at Z - 1).

@@ -58,6 +58,4 @@ void convert(const textio::source& input, std::string_view output_path, const co
     write_stru(unit_stru, species);
 }
 
-void convert() { convert(textio::file_source("POSCAR"), "STRU"); }
-
 }  // namespace velkorin

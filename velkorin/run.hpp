@@ -29,7 +29,4 @@ struct conversion {
 // refuses what a conversion would (a POTCAR is looked up beside input_path).
 void convert(const textio::source& input, std::string_view output_path, const conversion& how = {});
 
-// The program's run: ./POSCAR to ./STRU.
-void convert();
-
 }  // namespace velkorin

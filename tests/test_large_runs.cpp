@@ -18,8 +18,8 @@ namespace {
 // n atoms of three species on a jittered grid 0.02 apart, 0.1 in from the
 // faces of a cell of side `side`; Cartesian with move flags or Direct; now and
 // then a record in a form the bulk reader leaves to the one-by-one read (the
-// same values), and every 4999th a null second value (the atom then has 0 there,
-// clear of the rest); `copy` puts a copy of atom copy_of at that place (none
+// same values), and every 4999th a second value 0 written with a D exponent
+// (clear of the rest); `copy` puts a copy of atom copy_of at that place (none
 // when 0).
 std::string structure(std::size_t n, bool cartesian, std::size_t copy = 0, std::size_t copy_of = 0) {
     std::mt19937_64 rng(n + cartesian);
@@ -39,7 +39,7 @@ std::string structure(std::size_t n, bool cartesian, std::size_t copy = 0, std::
             double v = (static_cast<double>(at[k]) * 0.02 + jitter + offset) / (cartesian ? 1.0 : side);
             char text[40];
             std::snprintf(text, sizeof text, "  %.16f", v);
-            r += k == 1 && i % 4999 == 4998 ? ",," : text;
+            r += k == 1 && i % 4999 == 4998 ? "  0.0D0" : text;
         }
         if (cartesian) r += rng() % 2 ? " T T F" : " F F T";
         records[i] = r;

@@ -3,7 +3,9 @@
 // or sixteen at a time.
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 
 #include <emmintrin.h>
@@ -47,7 +49,9 @@ bool sixteen_digits(const char* p, std::uint64_t& value) {
     return true;
 }
 
-constexpr std::uint8_t plain_end = c_blank | c_separator | c_close;  // what may follow a plain value
+// What may follow a plain value: not a slash, which after a number makes a
+// strict read refuse it as a fraction (the full scan decides).
+constexpr std::uint8_t plain_end = c_blank | c_comma | c_close;
 
 // Fewer than eight digit characters at q, then something else: q moved past
 // them and w their value, without a branch on how many. A byte that is no
@@ -127,19 +131,31 @@ bool leading_digits(const char*& q, std::uint64_t& w) {
     double v;
     auto r = std::from_chars(p, end, v);
     if (r.ec != std::errc() || (r.ptr != end && !(cls[static_cast<unsigned char>(*r.ptr)] & plain_end))) return nullptr;
+    if (!std::isfinite(v)) return nullptr;  // INF and NAN: the full scan decides
     store_real(t, v);
     return r.ptr;
 }
 
-// A flag given as a word starting with T or F (either case), the common case of
-// read_value for a flag target. p < end; returns the end of the word, or null.
+// Whether [p, end) is TRUE or FALSE in any case, its first letter known.
+bool whole_flag_word(const char* p, const char* end, char first) {
+    const std::string_view rest = first == 't' ? "rue" : "alse";
+    if (static_cast<std::size_t>(end - p) != rest.size() + 1) return false;
+    for (std::size_t i = 0; i < rest.size(); ++i)
+        if (static_cast<char>(p[1 + i] | 0x20) != rest[i]) return false;
+    return true;
+}
+
+// A flag given as T, F, TRUE or FALSE (any case), the common case of read_value
+// for a flag target; other words are left to the full scan. p < end; returns
+// the end of the word, or null.
 const char* plain_flag(const std::uint8_t* cls, const target& t, const char* p, const char* end) {
     const char c = static_cast<char>(*p | 0x20);
     if (c != 't' && c != 'f') return nullptr;
-    ++p;
-    while (p != end && !(cls[static_cast<unsigned char>(*p)] & word_end)) ++p;
+    const char* q = p + 1;
+    while (q != end && !(cls[static_cast<unsigned char>(*q)] & word_end)) ++q;
+    if (q != p + 1 && !whole_flag_word(p, q, c)) return nullptr;
     store_int(t, c == 't' ? -1 : 0);
-    return p;
+    return q;
 }
 
 // A whole row of known shape: `reals` plain reals, then `flags` plain flags,

@@ -56,14 +56,17 @@ void batch_lines::completed(std::size_t index, const outcome& o) {
     add_line(report_, given_name(in), in.output, o.status == 0 && !c_.check, o);
     if (o.status == 0) {
         ++converted_;
-        progress(false);
-        return;
+        if (o.notice.empty() || c_.quiet) {
+            progress(false);
+            return;
+        }
+    } else {
+        ++failed_;
     }
-    ++failed_;
     std::string text = progress_shown_ ? std::string(texts::clear_line) : std::string();
     progress_shown_ = false;
     const std::string_view name = given_name(in);
-    text.append(name).append(texts::line_separator).append(o.message).append("\n");
+    text.append(name).append(texts::line_separator).append(o.status == 0 ? o.notice : o.message).append("\n");
     if (!o.where.empty()) text.append(name).append(texts::line_separator).append(o.where).append("\n");
     write_text(2, text);
     progress(true);

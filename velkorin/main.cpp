@@ -31,7 +31,8 @@ using velkorin::outcome;
 // standard output); untold: nothing printed, all in the outcome (a batch child).
 outcome settle(const velkorin::input& in, const velkorin::command_line& c, bool told) {
     velkorin::gzip_input gz;
-    const velkorin::conversion how{in.output == "-", c.check, &c.stru, &gz, in.path};
+    velkorin::labels_found labels;
+    const velkorin::conversion how{in.output == "-", c.check, &c.stru, &gz, in.path, &labels};
     outcome o;
     const textio::source source = velkorin::source_for(in, gz);
     try {
@@ -45,16 +46,18 @@ outcome settle(const velkorin::input& in, const velkorin::command_line& c, bool 
         o = velkorin::refused_outcome(r.status, r.line);
     } catch (const textio::silent_stop&) {
     } catch (const textio::io_failure& f) {
-        o = told ? outcome{textio::fatal_io_diagnostic(f), {}, {}, false} : velkorin::failure_outcome(f, source.name);
+        o = told ? outcome{textio::fatal_io_diagnostic(f), {}, {}, false, {}, {}} : velkorin::failure_outcome(f, source.name);
     } catch (const std::bad_alloc&) {
         // Out of memory outside the reader's tables ends as theirs does: failure 41.
         const textio::io_failure f = textio::capture_io_failure(textio::out_of_memory, 0, "");
-        o = told ? outcome{textio::fatal_io_diagnostic(f), {}, {}, false} : velkorin::failure_outcome(f, source.name);
+        o = told ? outcome{textio::fatal_io_diagnostic(f), {}, {}, false, {}, {}} : velkorin::failure_outcome(f, source.name);
     }
     // Every other end: only standard output can hold anything, and a line that
     // cannot be written there leaves the status as it is.
     textio::close_all(false);
     velkorin::release(gz);
+    o.labels = velkorin::labels_origin(how, labels);
+    if (o.status == 0) o.notice = velkorin::labels_notice(o.labels, labels);
     return o;
 }
 
@@ -87,6 +90,9 @@ int run(int argc, char** argv) {
         if (!c.quiet) velkorin::write_text(2, std::string(velkorin::given_name(in)) + ": " + o.message + "\n");
     } else {
         o = settle(in, c, true);
+        // A run that names its input says where labels without a names line came from.
+        if (!o.notice.empty() && !c.quiet && !in.given.empty())
+            velkorin::write_text(2, std::string(velkorin::given_name(in)) + ": " + o.notice + "\n");
     }
     velkorin::add_line(report, velkorin::given_name(in), in.output, o.status == 0 && !o.skipped && !c.check, o);
     velkorin::flush(report);

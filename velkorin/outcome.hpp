@@ -1,15 +1,22 @@
 // How one input's conversion ended, as a batch reports it.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace velkorin {
+
+// Where the species labels of an input came from; unknown when it failed before
+// they were settled.
+enum class label_origin : std::uint8_t { unknown, names_line, elements, potcar, positions, title, numbered };
 
 struct outcome {
     int status = 0;       // the exit status a run of this input alone gives; 128 + N when killed by signal N
     std::string message;  // the refusal line (leading blanks trimmed) or the severe line; empty on success
     std::string where;    // "line L, <item>: <what>" when the failure says where it was found; else empty
     bool skipped = false; // -n and the output existed: nothing was read
+    label_origin labels = label_origin::unknown;
+    std::string notice;   // for a converted input whose labels come from no names line or --elements; else empty
 };
 
 }  // namespace velkorin

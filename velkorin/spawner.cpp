@@ -19,39 +19,46 @@ namespace velkorin {
 
 namespace {
 
-// A record: index, status, flags, message length, where length, then the texts.
-// At most PIPE_BUF bytes, so that spawners writing at once never interleave.
-constexpr std::size_t head_bytes = 5 * sizeof(std::uint32_t);
+// A record: index, status, flags (with the labels' origin from bit 8), message,
+// where and notice lengths, then the texts. At most PIPE_BUF bytes, so that
+// spawners writing at once never interleave.
+constexpr std::size_t head_bytes = 6 * sizeof(std::uint32_t);
 constexpr std::size_t record_most = PIPE_BUF;
 constexpr std::uint32_t flag_skipped = 1;
+constexpr int origin_shift = 8;
 
 std::string encode(std::size_t index, const outcome& o) {
     // Texts cut to fit (a message names one path: this only cuts the longest ones).
     const std::size_t room = record_most - head_bytes;
     const std::size_t m = std::min(o.message.size(), room);
     const std::size_t w = std::min(o.where.size(), room - m);
-    const std::uint32_t head[5] = {static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(o.status),
-                                   o.skipped ? flag_skipped : 0, static_cast<std::uint32_t>(m),
-                                   static_cast<std::uint32_t>(w)};
+    const std::size_t n = std::min(o.notice.size(), room - m - w);
+    const std::uint32_t flags = (o.skipped ? flag_skipped : 0) | static_cast<std::uint32_t>(o.labels) << origin_shift;
+    const std::uint32_t head[6] = {static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(o.status), flags,
+                                   static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(w),
+                                   static_cast<std::uint32_t>(n)};
     std::string b(head_bytes, '\0');
     std::memcpy(b.data(), head, head_bytes);
     b.append(o.message, 0, m);
     b.append(o.where, 0, w);
+    b.append(o.notice, 0, n);
     return b;
 }
 
 // The record at the front of bytes: its length, or 0 when not all there yet.
 std::size_t decode(std::string_view bytes, std::size_t& index, outcome& o) {
-    std::uint32_t head[5];
+    std::uint32_t head[6];
     if (bytes.size() < head_bytes) return 0;
     std::memcpy(head, bytes.data(), head_bytes);
-    const std::size_t total = head_bytes + std::size_t{head[3]} + head[4];
+    const std::size_t total = head_bytes + std::size_t{head[3]} + head[4] + head[5];
     if (bytes.size() < total) return 0;
     index = head[0];
     o.status = static_cast<int>(head[1]);
     o.skipped = (head[2] & flag_skipped) != 0;
+    o.labels = static_cast<label_origin>((head[2] >> origin_shift) & 0xFF);
     o.message.assign(bytes.substr(head_bytes, head[3]));
     o.where.assign(bytes.substr(head_bytes + head[3], head[4]));
+    o.notice.assign(bytes.substr(head_bytes + head[3] + head[4], head[5]));
     return total;
 }
 

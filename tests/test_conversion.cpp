@@ -141,6 +141,39 @@ TEST(Conversion, VolumeScaleNoNameLineSelectiveDynamicsCartesian) {
                                            row(one_half, one_half, one_half) + "  m  0  0  0"})));
 }
 
+// Cartesian positions are written as the POSCAR gives them, the double each
+// decimal reads as (once 10.0 came back as 9.9999999999999982 and 6.2 as
+// 6.2000000000000011 through fractional coordinates); with three factors each
+// component is one product. The lattice, scale and mode do not matter.
+TEST(Conversion, CartesianPositionsAreTheNumbersAsRead) {
+    const std::string vectors = "3.18 0 0\n-1.59 2.7539607840345145 0\n0 0 20\n";
+    const std::string atoms = "1.59 0.9179869280115049 13.19\n1.59 0.9179869280115049 10.0\n0 0 6.2\n"
+                              "-0.1 0.3 1e-5\n";
+    const std::vector<std::string> written = {
+        row("1.5900000000000001", "0.9179869280115049", "13.1899999999999995"),
+        row("1.5900000000000001", "0.9179869280115049", "10.0000000000000000"),
+        row(zero, zero, "6.2000000000000002"),
+        row("-0.1000000000000000", "0.3000000000000000", "0.0000100000000000")};
+    for (const char* scale : {"1.0", "-63.0", "0.529177249"}) {
+        SCOPED_TRACE(scale);
+        scratch_dir d;
+        d.put("POSCAR", "MoS2\n" + std::string(scale) + "\n" + vectors + "Mo S\n2 2\nCartesian\n" + atoms);
+        ASSERT_EQ(run_velkorin(d.path).status, 0);
+        const std::string stru = d.get("STRU").value_or("");
+        const std::string tail = "Mo #label\n0 #magnetism\n2 #number of atoms\n" + written[0] + move + "\n" + written[1] +
+                                 move + "\nS  #label\n0 #magnetism\n2 #number of atoms\n" + written[2] + move + "\n" +
+                                 written[3] + move + "\n";
+        EXPECT_EQ(stru.substr(stru.find("Mo #label")), tail);
+    }
+    // x by 3, y by 0.1, z by 1: 0.1 * 0.1 is 0.010000000000000000208..., 6.2 * 1 stays.
+    scratch_dir d;
+    d.put("POSCAR", "c\n3 0.1 1\n1 0 0\n0 1 0\n0 0 1\nH\n1\nCartesian\n0.5 0.1 6.2\n");
+    ASSERT_EQ(run_velkorin(d.path).status, 0);
+    const std::string stru = d.get("STRU").value_or("");
+    EXPECT_EQ(stru.substr(stru.find("1 #number of atoms\n") + 19),
+              row(one_half, "0.0100000000000000", "6.2000000000000002") + move + "\n");
+}
+
 TEST(Conversion, NegativeScaleIsTheCellVolume) {
     const std::string two = "2.0000000000000000", four = "4.0000000000000000";
     const std::string origin = block("H ", "1", {row(zero, zero, zero) + move});

@@ -244,7 +244,6 @@ void read_positions() {
         reserve_table(itype, n);
         itype.resize(n);
         reserve_table(posca, 3 * n);
-        posca.resize(3 * n);
     });
     std::size_t k = 0;
     for (std::size_t s = 0; s < nitype.size(); ++s)
@@ -275,7 +274,8 @@ void check_overlap(std::span<const double> at) {
 
 // Fractional and Cartesian positions, then the overlap test. Cartesian input
 // keeps its numbers as read (times the factors) in posca, for STRU; the
-// overlap test takes the positions its fractional coordinates give back.
+// overlap test takes the positions its fractional coordinates give back, in a
+// table of its own.
 void convert_positions() {
     const auto n = static_cast<std::size_t>(nions);
     const auto to_cartesian = [n](double* out) {
@@ -283,6 +283,7 @@ void convert_positions() {
             dire2car(std::span<const double, 3>(&pos[3 * i], 3), std::span<double, 3>(&out[3 * i], 3), latt);
     };
     if (cartesian != flag_true) {
+        growing([&] { posca.resize(3 * n); });
         to_cartesian(posca.data());
         check_overlap(posca);
         return;
@@ -290,12 +291,13 @@ void convert_positions() {
     if (three_factors)
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t c = 0; c < 3; ++c) pos[3 * i + c] *= FACTORS[c];
-    std::copy(pos.begin(), pos.end(), posca.begin());
+    growing([&] { posca.assign(pos.begin(), pos.end()); });
     // The true inverse keeps the sign of positions in a left-handed cell; for
     // a right-handed one it is relatt bit for bit.
     matrix3 inverse;
     dual_basis(latt, inverse);
     kardir(static_cast<std::ptrdiff_t>(n), pos, inverse);
+    // Not cleared: every value is written before the test reads it.
     std::unique_ptr<double[]> back;
     growing([&] { back.reset(new double[3 * n]); });
     prepare_table(back.get(), 3 * n * sizeof(double));

@@ -136,24 +136,30 @@ bool leading_digits(const char*& q, std::uint64_t& w) {
     return r.ptr;
 }
 
-// Whether [p, end) is TRUE or FALSE in any case, its first letter known.
-bool whole_flag_word(const char* p, const char* end, char first) {
+// The end of the word TRUE or FALSE (any case) at p, its first letter known,
+// or null for another word. Out of line: the common flag is one letter.
+[[gnu::noinline]] const char* whole_flag_word(const std::uint8_t* cls, const char* p, const char* end, char first) {
     const std::string_view rest = first == 't' ? "rue" : "alse";
-    if (static_cast<std::size_t>(end - p) != rest.size() + 1) return false;
+    const char* q = p + 1;
+    while (q != end && !(cls[static_cast<unsigned char>(*q)] & word_end)) ++q;
+    if (static_cast<std::size_t>(q - p) != rest.size() + 1) return nullptr;
     for (std::size_t i = 0; i < rest.size(); ++i)
-        if (static_cast<char>(p[1 + i] | 0x20) != rest[i]) return false;
-    return true;
+        if (static_cast<char>(p[1 + i] | 0x20) != rest[i]) return nullptr;
+    return q;
 }
 
 // A flag given as T, F, TRUE or FALSE (any case), the common case of read_value
 // for a flag target; other words are left to the full scan. p < end; returns
 // the end of the word, or null.
-const char* plain_flag(const std::uint8_t* cls, const target& t, const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* plain_flag(const std::uint8_t* cls, const target& t, const char* p,
+                                                    const char* end) {
     const char c = static_cast<char>(*p | 0x20);
     if (c != 't' && c != 'f') return nullptr;
     const char* q = p + 1;
-    while (q != end && !(cls[static_cast<unsigned char>(*q)] & word_end)) ++q;
-    if (q != p + 1 && !whole_flag_word(p, q, c)) return nullptr;
+    if (q != end && !(cls[static_cast<unsigned char>(*q)] & word_end)) {
+        q = whole_flag_word(cls, p, end, c);
+        if (q == nullptr) return nullptr;
+    }
     store_int(t, c == 't' ? -1 : 0);
     return q;
 }

@@ -172,7 +172,7 @@ TEST(Labels, EachSourceWithItsLineAndReportKey) {
     }
 }
 
-// The run with no arguments says nothing; a batch's parent prints each line as
+// The run with no arguments says nothing; standard input is named so; a batch's parent prints each line as
 // the other per-input lines, and a failed input's labels_from is null until
 // its labels were settled.
 TEST(Labels, LinesOfOneRunAndOfABatch) {
@@ -183,6 +183,10 @@ TEST(Labels, LinesOfOneRunAndOfABatch) {
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(got.out + got.err, "");
     ASSERT_TRUE(d.get("STRU").has_value());
+
+    got = run_velkorin(d.path, {"-o", "out", "-"}, {}, d.file("POSCAR"));
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.err, "standard input: no species names line; labels Fe O taken from the title\n");
 
     for (const char* sub : {"a", "b", "c", "e"}) std::filesystem::create_directories(d.file(sub));
     d.put("a/POSCAR", titled);

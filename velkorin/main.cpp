@@ -91,8 +91,10 @@ int run(int argc, char** argv) {
     } else {
         o = settle(in, c, true);
         // A run that names its input says where labels without a names line came from.
-        if (!o.notice.empty() && !c.quiet && !in.given.empty())
-            velkorin::write_text(2, std::string(velkorin::given_name(in)) + ": " + o.notice + "\n");
+        if (!o.notice.empty() && !c.quiet && !in.given.empty()) {
+            const std::string_view name = in.standard_input ? velkorin::texts::standard_input : velkorin::given_name(in);
+            velkorin::write_text(2, std::string(name) + ": " + o.notice + "\n");
+        }
     }
     velkorin::add_line(report, velkorin::given_name(in), in.output, o.status == 0 && !o.skipped && !c.check, o);
     velkorin::flush(report);

@@ -228,9 +228,15 @@ void read_positions() {
             });
         }
         if (guess) {
-            std::string_view rest;
-            read_position(i++, flags, &rest);
-            words_after.take(rest);
+            // In bulk too, with the words after the values of each row.
+            std::string_view rests[256];
+            const std::size_t got = textio::read_plain_rows(unit_poscar, std::min(room - i, std::size(rests)), 3, &pos[3 * i],
+                                                            flags ? 3 : 0, flags ? &dynmics[3 * i] : nullptr, rests);
+            for (std::size_t k = 0; k < got; ++k) words_after.take(rests[k]);
+            i += got;
+            if (got > 0) continue;
+            read_position(i++, flags, &rests[0]);
+            words_after.take(rests[0]);
             continue;
         }
         i += textio::read_plain_rows(unit_poscar, room - i, 3, &pos[3 * i], flags ? 3 : 0,

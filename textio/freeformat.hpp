@@ -63,8 +63,12 @@ void read_text_values(int unit, std::string_view text, std::span<const target> t
 // that holds anything else, for read_values to take, at the end of the file, or
 // after `rows`; returns the records read. The row it stops at may hold values
 // stored before the stop: a caller reading that row another way sets it first.
+// `rests`, when given (room for `rows`), receives each record read from the end
+// of its values on; the rows then come from the records held at the call (fewer
+// at the end of a block), and the views stay valid until the next read of the
+// unit.
 std::size_t read_plain_rows(int unit, std::size_t rows, std::size_t reals, double* real_out, std::size_t flags,
-                            std::int32_t* flag_out);
+                            std::int32_t* flag_out, std::string_view* rests = nullptr);
 
 // Reads the line as the one record of a source of its own (unit -5, file
 // "Internal List-Directed Read"). The whole view is the record, trailing blanks

@@ -168,23 +168,23 @@ bool leading_digits(const char*& q, std::uint64_t& w) {
 // blanks before each; what plain_run gives on it, without a branch per value
 // on the target's kind.
 template <std::size_t reals, std::size_t flags>
-bool plain_row_of(const std::uint8_t* cls, const char* p, const char* end, double* r, std::int32_t* f) {
+const char* plain_row_of(const std::uint8_t* cls, const char* p, const char* end, double* r, std::int32_t* f) {
     for (std::size_t k = 0; k < reals + flags; ++k) {
         while (p != end && (cls[static_cast<unsigned char>(*p)] & c_space)) ++p;
-        if (p == end) return false;
+        if (p == end) return nullptr;
         p = k < reals ? plain_real(cls, real_target(r[k]), p, end) : plain_flag(cls, flag_target(f[k - reals]), p, end);
-        if (p == nullptr) return false;
+        if (p == nullptr) return nullptr;
     }
-    return true;
+    return p;
 }
 
 }  // namespace
 
-bool plain_row3(const std::uint8_t* cls, const char* p, const char* end, double* r) {
+const char* plain_row3(const std::uint8_t* cls, const char* p, const char* end, double* r) {
     return plain_row_of<3, 0>(cls, p, end, r, nullptr);
 }
 
-bool plain_row3_flags3(const std::uint8_t* cls, const char* p, const char* end, double* r, std::int32_t* f) {
+const char* plain_row3_flags3(const std::uint8_t* cls, const char* p, const char* end, double* r, std::int32_t* f) {
     return plain_row_of<3, 3>(cls, p, end, r, f);
 }
 

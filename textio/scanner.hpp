@@ -145,9 +145,10 @@ void scan(scanner& s, std::span<const target> targets);
 std::size_t plain_run(scanner& s, const target* t, std::size_t n);
 
 // A record [p, end) that holds, after blanks, three plain reals (and then three
-// plain flags): true, and the values stored, when plain_run would take them all
-// there (plain_decimal.cpp). A value may be stored before a false.
-bool plain_row3(const std::uint8_t* cls, const char* p, const char* end, double* r);
-bool plain_row3_flags3(const std::uint8_t* cls, const char* p, const char* end, double* r, std::int32_t* f);
+// plain flags): the end of the last value, and the values stored, when
+// plain_run would take them all there (plain_decimal.cpp); else null. A value
+// may be stored before a null.
+const char* plain_row3(const std::uint8_t* cls, const char* p, const char* end, double* r);
+const char* plain_row3_flags3(const std::uint8_t* cls, const char* p, const char* end, double* r, std::int32_t* f);
 
 }  // namespace textio

@@ -29,6 +29,10 @@ void dire2car(std::span<const double, 3> d, std::span<double, 3> c, const matrix
 // summed as (bkx*x + bky*y) + bkz*z. Nothing happens for n <= 0.
 void kardir(std::ptrdiff_t n, std::span<double> v, const matrix3& b);
 
+// The same from the vectors of `from` into `to` (3n values each; they may be
+// the same).
+void kardir(std::ptrdiff_t n, std::span<const double> from, std::span<double> to, const matrix3& b);
+
 // The cofactor basis divided by the signed determinant: the true inverse's rows
 // as columns. Identical to recip's B when the cell is right-handed, its exact
 // negation when left-handed, so kardir with it keeps the sign of Cartesian input.

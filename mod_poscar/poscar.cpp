@@ -8,7 +8,6 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
-#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -280,8 +279,9 @@ void check_overlap(std::span<const double> at) {
 
 // Fractional and Cartesian positions, then the overlap test. Cartesian input
 // keeps its numbers as read (times the factors) in posca, for STRU; the
-// overlap test takes the positions its fractional coordinates give back, in a
-// table of its own.
+// overlap test takes the positions its fractional coordinates give back, held
+// in pos for the test (a third table would cost more than it saves), and pos
+// then gets the fractional coordinates again: the same sums of the same numbers.
 void convert_positions() {
     const auto n = static_cast<std::size_t>(nions);
     const auto to_cartesian = [n](double* out) {
@@ -303,12 +303,9 @@ void convert_positions() {
     matrix3 inverse;
     dual_basis(latt, inverse);
     kardir(static_cast<std::ptrdiff_t>(n), pos, inverse);
-    // Not cleared: every value is written before the test reads it.
-    std::unique_ptr<double[]> back;
-    growing([&] { back.reset(new double[3 * n]); });
-    prepare_table(back.get(), 3 * n * sizeof(double));
-    to_cartesian(back.get());
-    check_overlap(std::span<const double>(back.get(), 3 * n));
+    to_cartesian(pos.data());
+    check_overlap(pos);
+    kardir(static_cast<std::ptrdiff_t>(n), posca, pos, inverse);
 }
 
 }  // namespace

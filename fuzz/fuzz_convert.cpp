@@ -84,9 +84,23 @@ std::string get_file(const char* name) {
     return s;
 }
 
-bool overlap(std::size_t i, std::size_t j) {
+// posca = latt pos, component i summed as (Li1 p1 + Li2 p2) + Li3 p3: the
+// positions the overlap test takes (for Cartesian input, those its fractional
+// coordinates give back).
+std::vector<double> cartesian_of_pos() {
+    const auto& l = mp::latt;
+    std::vector<double> c(mp::pos.size());
+    for (std::size_t a = 0; 3 * a + 2 < mp::pos.size(); ++a)
+        for (int i = 1; i <= 3; ++i) {
+            const double* p = &mp::pos[3 * a];
+            c[3 * a + i - 1] = (l[mp::idx(i, 1)] * p[0] + l[mp::idx(i, 2)] * p[1]) + l[mp::idx(i, 3)] * p[2];
+        }
+    return c;
+}
+
+bool overlap(const std::vector<double>& at, std::size_t i, std::size_t j) {
     for (int k = 0; k < 3; ++k) {
-        double d = std::fabs(mp::posca[3 * i + k] - mp::posca[3 * j + k]);
+        double d = std::fabs(at[3 * i + k] - at[3 * j + k]);
         if (!(d < mp::overlap_tolerance)) return false;
     }
     return true;
@@ -95,11 +109,12 @@ bool overlap(std::size_t i, std::size_t j) {
 // Plain all-pairs search, the reference for the reader's overlap test (inputs are
 // small: -max_len keeps the atoms to a few thousand).
 bool first_pair(std::size_t& fi, std::size_t& fj) {
-    std::size_t n = mp::posca.size() / 3;
+    const std::vector<double> at = cartesian_of_pos();
+    std::size_t n = at.size() / 3;
     if (n > 20000) fault("more atoms than the input size allows");
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j)
-            if (overlap(i, j)) {
+            if (overlap(at, i, j)) {
                 fi = i;
                 fj = j;
                 return true;
@@ -192,13 +207,16 @@ void check_state() {
     for (std::size_t s = 0; s < mp::nitype.size(); ++s)
         for (std::int32_t k = 0; k < mp::nitype[s]; ++k, ++atom)
             if (mp::itype[atom] != static_cast<std::int32_t>(s + 1)) fault("itype does not follow the species blocks");
-    // posca = latt pos, component i summed as (Li1 p1 + Li2 p2) + Li3 p3.
-    const auto& l = mp::latt;
+    // Direct input: posca = latt pos. Cartesian: posca as read. The positions
+    // written are finite numbers, as read.
+    const bool cart = mp::cartesian == mp::flag_true;
+    const std::vector<double> back = cartesian_of_pos();
     for (std::size_t a = 0; a < n; ++a)
-        for (int i = 1; i <= 3; ++i) {
-            const double* p = &mp::pos[3 * a];
-            double c = (l[mp::idx(i, 1)] * p[0] + l[mp::idx(i, 2)] * p[1]) + l[mp::idx(i, 3)] * p[2];
-            if (!same(c, mp::posca[3 * a + i - 1])) fault("posca of atom " + std::to_string(a + 1) + " is not latt pos");
+        for (int i = 0; i < 3; ++i) {
+            if (!cart && !same(back[3 * a + i], mp::posca[3 * a + i]))
+                fault("posca of atom " + std::to_string(a + 1) + " is not latt pos");
+            if (!std::isfinite((cart ? mp::posca : mp::pos)[3 * a + i]))
+                fault("a position of atom " + std::to_string(a + 1) + " that is not a finite number");
         }
 }
 
@@ -321,7 +339,7 @@ void check_refusal(const textio::refusal& f) {
         want = textio::refusal_line(pr::no_atoms, {"POSCAR"});
     } else if (f.status == pr::not_plain_text.status) {
         for (const auto* r : {&pr::not_plain_text, &pr::scale_factors, &pr::factors_not_positive, &pr::names_and_counts,
-                              &pr::not_a_count, &pr::not_a_mode, &pr::incomplete_position})
+                              &pr::not_a_count, &pr::not_a_mode, &pr::incomplete_lattice, &pr::incomplete_position})
             if (fills(r->format, f.line)) return;
         fault("layout refusal " + quote(f.line));
     } else {

@@ -5,6 +5,7 @@
 #include "mod_poscar/poscar.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <new>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "mod_poscar/cube_root.hpp"
+#include "mod_poscar/labels.hpp"
 #include "mod_poscar/lattice.hpp"
 #include "mod_poscar/layout_words.hpp"
 #include "mod_poscar/overlap.hpp"
@@ -74,7 +76,7 @@ void read_title() {
 // components instead (both are read before any is tested).
 void read_scale() {
     now = {item::scale, 0};
-    const textio::target scale[] = {textio::real_target(alatt)};
+    const textio::target scale[] = {textio::strict_real_target(alatt)};
     const std::string_view rest = textio::read_values_rest(unit_poscar, scale);
     std::string_view words[2];
     const std::size_t further = further_factors(rest, words);
@@ -83,7 +85,7 @@ void read_scale() {
     if (further != 2) textio::refuse(refusals::scale_factors, textio::records_taken(unit_poscar), INPUT_NAME);
     FACTORS = {alatt, 0.0, 0.0};
     for (std::size_t i = 1; i <= 2; ++i) {
-        const textio::target factor[] = {textio::real_target(FACTORS[i])};
+        const textio::target factor[] = {textio::strict_real_target(FACTORS[i])};
         textio::read_text_values(unit_poscar, words[i - 1], factor);
     }
     // A subnormal counts as zero, as everywhere in the run.
@@ -92,12 +94,15 @@ void read_scale() {
     three_factors = true;
 }
 
+// One record per vector, blank records before it passed over.
 void read_lattice() {
     for (int k = 1; k <= 3; ++k) {
         now = {item::lattice_vector, k};
-        const textio::target v[] = {textio::real_target(acell[idx(1, k)]), textio::real_target(acell[idx(2, k)]),
-                                    textio::real_target(acell[idx(3, k)])};
-        textio::read_values(unit_poscar, v);
+        const textio::target v[] = {textio::strict_real_target(acell[idx(1, k)]),
+                                    textio::strict_real_target(acell[idx(2, k)]),
+                                    textio::strict_real_target(acell[idx(3, k)])};
+        if (!textio::read_filled_record_values(unit_poscar, v))
+            textio::refuse(refusals::incomplete_lattice, textio::records_taken(unit_poscar), INPUT_NAME, k);
     }
     if (three_factors) {
         // Converted as if the scale were 1.0, component i of each vector times factor i.
@@ -149,15 +154,61 @@ void read_modes() {
     if (TCHAR == 'C' || TCHAR == 'c' || TCHAR == 'K' || TCHAR == 'k') cartesian = flag_true;
 }
 
+// The labels that the words after the positions give, species by species:
+// every atom of a species must give the same one.
+struct position_words {
+    std::vector<std::array<char, 2>> labels;
+    bool all = true;
+    std::size_t species = 0;
+    std::int64_t left = 0;  // atoms of the species still to come
+
+    void take(std::string_view rest) {
+        if (!all) return;
+        bool first = false;
+        while (left == 0) {
+            left = nitype[species++];
+            first = true;
+        }
+        --left;
+        std::array<char, 2> l;
+        if (!position_label(rest, l) || (!first && l != labels[species - 1])) {
+            all = false;
+            return;
+        }
+        labels[species - 1] = l;
+    }
+};
+position_words words_after;
+
+// Atom i (from 0) from one record: all of its values given, else refused.
+// `rest`, when given, receives the record after them.
+void read_position(std::size_t i, bool flags, std::string_view* rest) {
+    double* p = &pos[3 * i];
+    p[0] = p[1] = p[2] = 0.0;
+    std::int32_t* f = flags ? &dynmics[3 * i] : nullptr;
+    if (flags) f[0] = f[1] = f[2] = flag_false;
+    const textio::target v[] = {textio::strict_real_target(p[0]), textio::strict_real_target(p[1]),
+                                textio::strict_real_target(p[2]),
+                                flags ? textio::strict_flag_target(f[0]) : textio::target{},
+                                flags ? textio::strict_flag_target(f[1]) : textio::target{},
+                                flags ? textio::strict_flag_target(f[2]) : textio::target{}};
+    if (!textio::read_record_values(unit_poscar, std::span(v, flags ? 6 : 3), rest))
+        textio::refuse(refusals::incomplete_position, textio::records_taken(unit_poscar), INPUT_NAME, i + 1, nions);
+}
+
 // One record per atom, consecutive; those in the common plain form taken in
-// bulk (the same values). A record that ends before the atom's values are
-// complete is refused. The tables grow as the records come, so a count far
-// beyond the file ends at the first missing record, not in memory.
+// bulk (the same values), unless the words after them may give the labels.
+// A record that ends before the atom's values are complete is refused. The
+// tables grow as the records come, so a count far beyond the file ends at the
+// first missing record, not in memory.
 void read_positions() {
     now = {item::position, 0};
     const auto n = static_cast<std::size_t>(nions);
     const bool flags = l_select_dyn == flag_true;
+    const bool guess = vasp4 == flag_true;
     growing([&] {
+        words_after = {};
+        if (guess) words_after.labels.resize(nitype.size());
         const std::size_t atoms = atoms_to_reserve(n);
         reserve_table(pos, 3 * atoms);
         if (flags) reserve_table(dynmics, 3 * atoms);
@@ -175,55 +226,93 @@ void read_positions() {
                 if (flags) dynmics.resize(3 * room, flag_false);
             });
         }
+        if (guess) {
+            // In bulk too, with the words after the values of each row.
+            std::string_view rests[256];
+            const std::size_t got = textio::read_plain_rows(unit_poscar, std::min(room - i, std::size(rests)), 3, &pos[3 * i],
+                                                            flags ? 3 : 0, flags ? &dynmics[3 * i] : nullptr, rests);
+            for (std::size_t k = 0; k < got; ++k) words_after.take(rests[k]);
+            i += got;
+            if (got > 0) continue;
+            read_position(i++, flags, &rests[0]);
+            words_after.take(rests[0]);
+            continue;
+        }
         i += textio::read_plain_rows(unit_poscar, room - i, 3, &pos[3 * i], flags ? 3 : 0,
                                      flags ? &dynmics[3 * i] : nullptr);
         if (i == room) continue;
         // The row the bulk read stopped at may hold values it stored; a null
-        // value must leave what a fresh row holds.
-        double* p = &pos[3 * i];
-        p[0] = p[1] = p[2] = 0.0;
-        std::int32_t* f = flags ? &dynmics[3 * i] : nullptr;
-        if (flags) f[0] = f[1] = f[2] = flag_false;
-        const textio::target v[] = {textio::real_target(p[0]), textio::real_target(p[1]), textio::real_target(p[2]),
-                                    flags ? textio::flag_target(f[0]) : textio::target{},
-                                    flags ? textio::flag_target(f[1]) : textio::target{},
-                                    flags ? textio::flag_target(f[2]) : textio::target{}};
-        if (!textio::read_record_values(unit_poscar, std::span(v, flags ? 6 : 3)))
-            textio::refuse(refusals::incomplete_position, textio::records_taken(unit_poscar), INPUT_NAME, i + 1, nions);
-        ++i;
+        // flag must leave what a fresh row holds (read_position sets it first).
+        read_position(i++, flags, nullptr);
     }
     growing([&] {
         reserve_table(itype, n);
         itype.resize(n);
         reserve_table(posca, 3 * n);
-        posca.resize(3 * n);
     });
     std::size_t k = 0;
     for (std::size_t s = 0; s < nitype.size(); ++s)
         for (std::int32_t a = 0; a < nitype[s]; ++a) itype[k++] = static_cast<std::int32_t>(s + 1);
 }
 
-void convert_positions() {
-    const auto n = static_cast<std::size_t>(nions);
-    if (cartesian == flag_true) {
-        if (three_factors)
-            for (std::size_t i = 0; i < n; ++i)
-                for (std::size_t c = 0; c < 3; ++c) pos[3 * i + c] *= FACTORS[c];
-        // The true inverse keeps the sign of positions in a left-handed cell; for
-        // a right-handed one it is relatt bit for bit.
-        matrix3 inverse;
-        dual_basis(latt, inverse);
-        kardir(static_cast<std::ptrdiff_t>(n), pos, inverse);
+// Without a names line: the labels of the words after the positions, else
+// of a formula title, else of the title's words, else X1, X2, ...
+void settle_labels() {
+    if (vasp4 == flag_false) return;
+    if (words_after.all) {
+        std::copy(words_after.labels.begin(), words_after.labels.end(), ele_name.begin());
+        labels_from = label_source::positions;
+    } else if (formula_labels(TITLE, nitype, ele_name) || title_labels(TITLE, ele_name)) {
+        labels_from = label_source::title;
+    } else {
+        numbered_labels(ele_name);
+        labels_from = label_source::numbered;
     }
-    for (std::size_t i = 0; i < n; ++i)
-        dire2car(std::span<const double, 3>(&pos[3 * i], 3), std::span<double, 3>(&posca[3 * i], 3), latt);
 }
 
-void check_overlap() {
+// The first overlapping pair of the positions, numbered from 1; {0, 0} for none.
+std::array<std::size_t, 2> overlapping(std::span<const double> at) {
     std::size_t i = 0, j = 0;
     bool found = false;
-    growing([&] { found = first_overlap(posca, static_cast<std::size_t>(nions), i, j); });
-    if (found) textio::refuse(refusals::overlap, i + 1, j + 1);
+    growing([&] { found = first_overlap(at, static_cast<std::size_t>(nions), i, j); });
+    if (!found) return {0, 0};
+    return {i + 1, j + 1};
+}
+
+void refuse_overlap(const std::array<std::size_t, 2>& pair) {
+    if (pair[0] != 0) textio::refuse(refusals::overlap, pair[0], pair[1]);
+}
+
+// Fractional and Cartesian positions, then the overlap test. Cartesian input
+// keeps its numbers as read (times the factors) in posca, for STRU; the
+// overlap test takes the positions its fractional coordinates give back, held
+// in pos for the test (a third table cost 4% of the run at 10^6 atoms), and pos
+// then gets the fractional coordinates again, the same sums of the same
+// numbers, before any refusal.
+void convert_positions() {
+    const auto n = static_cast<std::size_t>(nions);
+    const auto to_cartesian = [n](double* out) {
+        for (std::size_t i = 0; i < n; ++i)
+            dire2car(std::span<const double, 3>(&pos[3 * i], 3), std::span<double, 3>(&out[3 * i], 3), latt);
+    };
+    if (cartesian != flag_true) {
+        growing([&] { posca.resize(3 * n); });
+        to_cartesian(posca.data());
+        refuse_overlap(overlapping(posca));
+        return;
+    }
+    if (three_factors)
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t c = 0; c < 3; ++c) pos[3 * i + c] *= FACTORS[c];
+    growing([&] { posca.resize(3 * n); });
+    // The true inverse keeps the sign of positions in a left-handed cell; for
+    // a right-handed one it is relatt bit for bit.
+    matrix3 inverse;
+    dual_basis(latt, inverse);
+    kardir_dire2car(static_cast<std::ptrdiff_t>(n), pos, posca, inverse, latt);
+    const std::array<std::size_t, 2> pair = overlapping(pos);
+    kardir(static_cast<std::ptrdiff_t>(n), posca, pos, inverse);
+    refuse_overlap(pair);
 }
 
 }  // namespace
@@ -246,6 +335,7 @@ void poscar(const textio::source& input) {
         read_species();
         read_modes();
         read_positions();
+        settle_labels();
     } catch (textio::io_failure& f) {
         // The failure goes on to its handler with the line that says where.
         if (says_where(f, unit_poscar)) {
@@ -259,7 +349,6 @@ void poscar(const textio::source& input) {
         throw;
     }
     convert_positions();
-    check_overlap();
     textio::close_unit(unit_poscar);
 }
 

@@ -26,6 +26,9 @@ inline constexpr textio::refusal_text not_a_count{7, "   ERROR: '%s' on line %d 
 // %d the line, %s the input.
 inline constexpr textio::refusal_text not_a_mode{
     7, "   ERROR: line %d of %s should give the coordinate mode (Direct or Cartesian). Stop!!!"};
+// %d the line, %s the input, %d the vector, from 1.
+inline constexpr textio::refusal_text incomplete_lattice{
+    7, "   ERROR: line %d of %s holds no complete lattice vector %d. Stop!!!"};
 // %d the line, %s the input, %d the atom, %d the atoms.
 inline constexpr textio::refusal_text incomplete_position{
     7, "   ERROR: line %d of %s holds no complete position for atom %d of %d. Stop!!!"};

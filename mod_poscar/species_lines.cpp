@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "mod_poscar/labels.hpp"
 #include "mod_poscar/layout_words.hpp"
 #include "mod_poscar/num_elements.hpp"
 #include "mod_poscar/poscar.hpp"
@@ -97,8 +96,8 @@ void drop_hash_suffixes(const std::string& names, std::string& out) {
     });
 }
 
-// The names and counts values from the held lines, the labels from the title
-// without names; the counts must be neither negative nor all 0.
+// The names and counts values from the held lines (labels without names come
+// after the positions); the counts must be neither negative nor all 0.
 void read_values() {
     const auto n = static_cast<std::size_t>(std::max(ntype, 0));
     std::vector<textio::target> targets;
@@ -114,11 +113,11 @@ void read_values() {
         for (auto& e : ele_name) targets.push_back(textio::text_target(e.data(), 2));
         textio::read_line_values(names, targets);
         targets.clear();
+        labels_from = label_source::names_line;
     }
     now = {item::counts, 0};
-    for (auto& c : nitype) targets.push_back(textio::integer_target(c));
+    for (auto& c : nitype) targets.push_back(textio::strict_integer_target(c));
     textio::read_line_values(vasp4 == flag_false ? LINE2 : LINE1, targets);
-    if (vasp4 == flag_true) title_labels(TITLE, ele_name);
 
     nions = 0;
     for (std::size_t s = 0; s < n; ++s) {

@@ -28,6 +28,12 @@ inline std::int32_t vasp4 = flag_false;         // no species-name line
 inline std::int32_t l_select_dyn = flag_false;  // selective-dynamics line present
 inline std::int32_t cartesian = flag_false;     // positions given in Cartesian form
 
+// Where the species labels came from: the names line, or without one the words
+// after the positions, the title, or neither (X1, X2, ...); unknown until the
+// reader has settled them.
+enum class label_source : std::uint8_t { unknown, names_line, positions, title, numbered };
+inline label_source labels_from = label_source::unknown;
+
 inline std::vector<std::int32_t> nitype;              // atoms per species
 inline std::vector<std::array<char, 2>> ele_name;     // species labels, blank-padded
 inline std::vector<std::int32_t> itype;               // species of each atom, from 1

@@ -15,6 +15,7 @@ void reset_state() {
     ntype = 0;
     nions = 0;
     vasp4 = l_select_dyn = cartesian = flag_false;
+    labels_from = label_source::unknown;
     nitype.clear();
     ele_name.clear();
     itype.clear();

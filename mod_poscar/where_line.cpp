@@ -28,6 +28,9 @@ constexpr std::string_view file_ends = "the file ends after line %d";
 constexpr std::string_view positions_missing = "found %d position records, the counts ask for %d atoms";
 constexpr std::string_view line_short = "the line holds fewer values than needed";
 constexpr std::string_view malformed = "cannot read '%s' as %s";
+constexpr std::string_view not_finite = "'%s' is not a finite number";
+constexpr std::string_view fraction = "'%s' is not a number (a fraction?)";
+constexpr std::string_view not_a_flag = "'%s' is not a flag (T or F)";
 constexpr std::string_view out_of_range = "'%s' is out of range for %s";
 constexpr std::string_view quoted = "cannot take the quoted %s as %s";
 constexpr std::string_view too_long = "the line is longer than 64 MiB";
@@ -94,7 +97,14 @@ std::string what_text(std::uint64_t line, const reading& r, const textio::io_fai
             if (r.what == item::position) return filled(texts::positions_missing, {r.k - 1, atoms});
             if (line <= 1) return std::string(texts::file_empty);
             return filled(texts::file_ends, {static_cast<long long>(line - 1)});
-        case textio::syntax_error: return filled(texts::malformed, {std::string_view(shown(f.value)), kind});
+        case textio::syntax_error:
+            switch (f.why) {
+                case textio::io_failure::fault::not_finite: return filled(texts::not_finite, {std::string_view(shown(f.value))});
+                case textio::io_failure::fault::fraction: return filled(texts::fraction, {std::string_view(shown(f.value))});
+                case textio::io_failure::fault::not_a_flag: return filled(texts::not_a_flag, {std::string_view(shown(f.value))});
+                case textio::io_failure::fault::none: break;
+            }
+            return filled(texts::malformed, {std::string_view(shown(f.value)), kind});
         case textio::conversion_error:
             if (!f.value.empty() && (f.value[0] == '\'' || f.value[0] == '"'))
                 return filled(texts::quoted, {std::string_view(shown(f.value)), kind});

@@ -5,7 +5,10 @@
 //     angstrom) against the scaled POSCAR vectors, a negative scale being the cell
 //     volume; and the vectors themselves as written in the POSCAR;
 //   - every position as the POSCAR gives it (fractional, or Cartesian in the
-//     POSCAR's own frame), and the move flags against the selective-dynamics flags;
+//     POSCAR's own frame, then exactly the number written), and the move flags
+//     against the selective-dynamics flags;
+//   - without a names line, the labels the file gives (after the positions, in
+//     a formula title or the title's words), else X1, X2, ...;
 //   - numbers to 1e-9 relative to the size of what they belong to.
 // FEATURES is the comma-separated feature list of the corpus (nspecies=N,
 // natoms=N, cartesian, selective, names-line, negative-scale ...): each one that
@@ -95,6 +98,8 @@ struct structure {
     std::array<std::array<double, 3>, 3> vectors{};
     std::vector<std::array<double, 3>> positions;
     std::vector<std::array<int, 3>> flags;  // 1 free, 0 fixed
+    std::vector<std::array<std::string, 3>> texts;  // the positions as written (POSCAR), or their fields (STRU)
+    bool one_factor = true;                         // the scale line holds one factor
 };
 
 const std::set<std::string> elements = {
@@ -113,15 +118,66 @@ std::string two(std::string s) {
 
 bool ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// Labels of a POSCAR without a name line: the leading element symbols of the
-// title's words when each of the first n words has one, else X1..X9, 10, 11, ...
-std::vector<std::string> title_labels(const std::string& title, std::size_t n) {
-    std::vector<std::string> w = words(title), labels;
-    for (std::size_t s = 0; s < n && w.size() >= n; ++s) {
-        std::size_t k = 0;
-        while (k < w[s].size() && ascii_letter(w[s][k])) ++k;
-        if (!elements.count(w[s].substr(0, k))) break;
-        labels.push_back(two(w[s].substr(0, k)));
+// The element symbol a word starts with: its letters up to the first character
+// that is not one; empty when they are no symbol.
+std::string symbol_of(const std::string& word) {
+    std::size_t k = 0;
+    while (k < word.size() && ascii_letter(word[k])) ++k;
+    return elements.count(word.substr(0, k)) ? word.substr(0, k) : "";
+}
+
+// Words without a leading # or ! (a word of its own, or the first character of the first).
+std::vector<std::string> after_mark(std::vector<std::string> w) {
+    if (!w.empty() && (w[0][0] == '#' || w[0][0] == '!')) {
+        w[0].erase(0, 1);
+        if (w[0].empty()) w.erase(w.begin());
+    }
+    return w;
+}
+
+// Labels of a POSCAR without a name line, the first way that fits: the symbol
+// after each position's values (or after a # or ! there), the same for every
+// atom of a species; a formula title (Fe4P4O16) over the counts; the symbols
+// the title's first words start with; else X1..X9, 10, 11, ...
+std::vector<std::string> guessed_labels(const std::string& title, const std::vector<long long>& counts,
+                                        const std::vector<std::vector<std::string>>& after) {
+    const std::size_t n = counts.size();
+    std::vector<std::string> labels;
+    std::size_t atom = 0;
+    for (std::size_t s = 0; s < n; ++s) {
+        std::string label;
+        bool same = true;
+        for (long long a = 0; a < counts[s] && same; ++a, ++atom) {
+            const std::vector<std::string> w = after_mark(after[atom]);
+            const std::string sym = w.empty() ? std::string() : symbol_of(w[0]);
+            same = !sym.empty() && (a == 0 || sym == label);
+            if (a == 0) label = sym;
+        }
+        if (!same || label.empty()) break;
+        labels.push_back(two(label));
+    }
+    if (labels.size() == n) return labels;
+    labels.clear();
+    const std::vector<std::string> t = after_mark(words(title));
+    const std::string formula = t.empty() ? "" : t[0];
+    for (std::size_t i = 0; i < formula.size() && labels.size() < n;) {
+        std::size_t k = i + 1;
+        if (k < formula.size() && formula[k] >= 'a' && formula[k] <= 'z') ++k;
+        const std::string sym = formula.substr(i, k - i);
+        std::size_t d = k;
+        while (d < formula.size() && std::isdigit(static_cast<unsigned char>(formula[d]))) ++d;
+        if (!(formula[i] >= 'A' && formula[i] <= 'Z') || !elements.count(sym) || d == k || d - k > 18 ||
+            std::stoll(formula.substr(k, d - k)) != counts[labels.size()])
+            break;
+        labels.push_back(two(sym));
+        i = d;
+        if (i == formula.size() && labels.size() == n) return labels;
+    }
+    labels.clear();
+    for (std::size_t s = 0; s < n && t.size() >= n; ++s) {
+        const std::string sym = symbol_of(t[s]);
+        if (sym.empty()) break;
+        labels.push_back(two(sym));
     }
     if (labels.size() == n) return labels;
     labels.clear();
@@ -160,6 +216,11 @@ structure read_poscar(const std::string& path) {
         return v;
     };
     p.scale = number(words(line(1)), 0, 1);
+    {
+        const auto w = words(line(1));
+        double v = 0;
+        p.one_factor = w.size() < 3 || !to_double(w[1], v) || !to_double(w[2], v);
+    }
     for (std::size_t j = 0; j < 3; ++j) {
         auto w = words(line(2 + j));
         for (std::size_t i = 0; i < 3; ++i) p.vectors[j][i] = number(w, i, 2 + j);
@@ -192,8 +253,6 @@ structure read_poscar(const std::string& path) {
              std::isdigit(static_cast<unsigned char>(words(line(at))[0][0])));
     if (p.has_names) {
         for (std::size_t s = 0; s < p.counts.size() && s < names.size(); ++s) p.labels.push_back(two(names[s]));
-    } else {
-        p.labels = title_labels(line(0), p.counts.size());
     }
     char c = line(at).empty() ? ' ' : line(at)[0];
     if (c == 'S' || c == 's') {
@@ -205,11 +264,15 @@ structure read_poscar(const std::string& path) {
     ++at;
     long long n = 0;
     for (long long k : p.counts) n += k;
+    std::vector<std::vector<std::string>> after;  // the words after each position's values
     for (long long a = 0; a < n; ++a, ++at) {
         auto w = words(line(at));
         std::array<double, 3> r;
         for (std::size_t i = 0; i < 3; ++i) r[i] = number(w, i, at);
         p.positions.push_back(r);
+        p.texts.push_back({w[0], w[1], w[2]});
+        const std::size_t values = p.selective ? 6 : 3;
+        after.emplace_back(w.begin() + static_cast<std::ptrdiff_t>(std::min(values, w.size())), w.end());
         if (p.selective) {
             std::array<int, 3> f{-1, -1, -1};
             for (std::size_t i = 0; i < 3; ++i)
@@ -218,6 +281,7 @@ structure read_poscar(const std::string& path) {
             p.flags.push_back(f);
         }
     }
+    if (!p.has_names) p.labels = guessed_labels(line(0), p.counts, after);
     return p;
 }
 
@@ -284,6 +348,7 @@ structure read_stru(const std::string& path, double& lattice_constant) {
             std::array<double, 3> r;
             for (std::size_t i = 0; i < 3; ++i) r[i] = field(rec, i, at);
             s.positions.push_back(r);
+            s.texts.push_back({rec.substr(0, 25), rec.substr(25, 25), rec.substr(50, 25)});
             std::string suffix = rec.size() > 75 ? rec.substr(75) : "";
             std::array<int, 3> f{-1, -1, -1};
             if (suffix.size() == 12 && suffix.substr(0, 5) == "  m  " && suffix[6] == ' ' && suffix[7] == ' ' &&
@@ -381,6 +446,20 @@ int main(int argc, char** argv) {
                 if (!agree(s.positions[a][i], p.positions[a][i], std::fabs(p.positions[a][i])))
                     mismatch("atom " + std::to_string(a + 1) + " coordinate " + std::to_string(i + 1) + ": " +
                              str(s.positions[a][i]) + " instead of " + str(p.positions[a][i]));
+            // Cartesian positions are the POSCAR's numbers exactly: the double each
+            // decimal reads as, with 16 decimals (a zero without its sign).
+            for (std::size_t i = 0; p.cartesian && p.one_factor && i < 3; ++i) {
+                double v = 0;
+                std::string t = p.texts[a][i];
+                for (char& c : t)
+                    if (c == 'd' || c == 'D') c = 'e';
+                to_double(t, v);
+                char b[64];
+                std::snprintf(b, sizeof b, "%25.16f", v == 0 ? 0.0 : v);
+                if (s.texts[a][i] != b)
+                    mismatch("atom " + std::to_string(a + 1) + " coordinate " + std::to_string(i + 1) + " written as \"" +
+                             s.texts[a][i] + "\", not as the POSCAR's " + p.texts[a][i]);
+            }
             std::array<int, 3> want = p.selective ? p.flags[a] : std::array<int, 3>{1, 1, 1};
             if (s.flags[a] != want) mismatch("atom " + std::to_string(a + 1) + ": move flags differ");
         }

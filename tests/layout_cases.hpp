@@ -110,6 +110,16 @@ inline const std::vector<case_> refused = {
     {"a mode line of -.5", cube + "Si\n1\n-.5\n0 0 0\n", 7,
      refusal("line 8 of POSCAR should give the coordinate mode (Direct or Cartesian)"), ""},
 
+    // One lattice vector, one record.
+    {"a lattice vector over two records", "c\n1\n1 0 0\n0 1\n 0\n0 0 1\nSi\n1\nDirect\n0 0 0\n", 7,
+     refusal("line 4 of POSCAR holds no complete lattice vector 2"), ""},
+    {"ends inside lattice vector 2 (once 24)", "c\n1\n1 0 0\n0 1\n", 7,
+     refusal("line 4 of POSCAR holds no complete lattice vector 2"), ""},
+    {"a slash in a lattice vector (once 5 0 0)", "c\n1\n5 / 7 7\n0 1 0\n0 0 1\nSi\n1\nDirect\n0 0 0\n", 7,
+     refusal("line 3 of POSCAR holds no complete lattice vector 1"), ""},
+    {"a null in a lattice vector, after blank records", "c\n1\n1 0 0\n\n  \n0,,1\n0 0 1\nSi\n1\nDirect\n0 0 0\n", 7,
+     refusal("line 6 of POSCAR holds no complete lattice vector 2"), ""},
+
     // One atom, one record.
     {"counts too high, a velocity block after the positions",
      cube + "Si\n3\nDirect\n0 0 0\n0.5 0.5 0.5\n\n0 0 0\n0 0 0\n", 7,
@@ -128,6 +138,15 @@ inline const std::vector<case_> refused = {
      refusal("line 9 of POSCAR holds no complete position for atom 1 of 1"), ""},
     {"CR CR LF lines, a short position", "c\r\r\n1\r\r\n1 0 0\r\r\n0 1 0\r\r\n0 0 1\r\r\nSi\r\r\n1\r\r\nD\r\r\n0 0\r\r\n", 7,
      refusal("line 9 of POSCAR holds no complete position for atom 1 of 1"), ""},
+
+    // Every coordinate given (once the rest kept a fresh value).
+    {"an empty coordinate", cube + "Si\n2\nDirect\n0.5,0.5,0.5\n0.5,,0.5\n", 7,
+     refusal("line 10 of POSCAR holds no complete position for atom 2 of 2"), ""},
+    {"a null 2*", cube + "Si\n1\nDirect\n2* 0.5\n", 7, refusal("line 9 of POSCAR holds no complete position for atom 1 of 1"), ""},
+    {"a slash after one coordinate", cube + "Si\n2\nDirect\n0.5 /\n0.25 0.5 0.5\n", 7,
+     refusal("line 9 of POSCAR holds no complete position for atom 1 of 2"), ""},
+    {"a slash among the flags", cube + "Si\n1\nSelective dynamics\nDirect\n0 0 0 T /\n", 7,
+     refusal("line 10 of POSCAR holds no complete position for atom 1 of 1"), ""},
 };
 
 // Read failures: each as before (status, first lines on standard error), with
@@ -145,7 +164,38 @@ inline const std::vector<case_> failures = {
     {"a scale of 1e400", "c\n1e400\n1 0 0\n0 1 0\n0 0 1\n", 64, "", where("line 2, the scale: '1e400' is out of range for a number")},
     {"abc in lattice vector 2", "c\n1\n1 0 0\n0 abc 0\n0 0 1\n", 59, "",
      where("line 4, lattice vector 2: cannot read 'abc' as a number")},
-    {"ends inside lattice vector 2", "c\n1\n1 0 0\n0 1\n", 24, "", where("line 5, lattice vector 2: the file ends after line 4")},
+    {"ends before lattice vector 2, after blank records", "c\n1\n1 0 0\n\n \n", 24, "",
+     where("line 6, lattice vector 2: the file ends after line 5")},
+    {"an unclosed quote in the scale: the line it opens on", "c\n'1.0\n1 0 0\n0 1 0\n0 0 1\n", 59, "",
+     where("line 2, the scale: cannot read ''1.01 0 00 1 00 0 1' as a number")},
+
+    // Only a finite number is a number (once -1 for T, 0 for F, NaN and Infinity written, 1 for 1/2).
+    {"T as the scale", "c\nT\n1 0 0\n0 1 0\n0 0 1\nSi\n1\nDirect\n0 0 0\n", 59, "",
+     where("line 2, the scale: cannot read 'T' as a number")},
+    {".T. as the scale", "c\n.T.\n1 0 0\n0 1 0\n0 0 1\nSi\n1\nDirect\n0 0 0\n", 59, "",
+     where("line 2, the scale: cannot read '.T.' as a number")},
+    {"a slash after the scale (once a comment)", "c\n1.0/ 2 3\n1 0 0\n0 1 0\n0 0 1\nSi\n1\nDirect\n0 0 0\n", 59, "",
+     where("line 2, the scale: '1.0/' is not a number (a fraction?)")},
+    {"a slash after the second of three factors", "c\n2,1/ 0.5\n1 0 0\n0 1 0\n0 0 1\nSi\n1\nDirect\n0 0 0\n", 59, "",
+     where("line 2, the scale: '1/' is not a number (a fraction?)")},
+    {"nan in a lattice vector (once refused as a singular cell)", "c\n1\nnan 0 0\n0 1 0\n0 0 1\n", 59, "",
+     where("line 3, lattice vector 1: 'nan' is not a finite number")},
+    {"a formula element where z was lost", cube + "Si\n1\nDirect\n0.281333 0.250019 Te\n", 59, "",
+     where("line 9, the position of atom 1 of 1: cannot read 'Te' as a coordinate")},
+    {"F as a coordinate, after positions read in bulk", cube + "Si\n2\nDirect\n0 0 0\n0.5 F 0.5\n", 59, "",
+     where("line 10, the position of atom 2 of 2: cannot read 'F' as a coordinate")},
+    {"nan in a position", cube + "Si\n1\nDirect\n0.1 0.2 nan\n", 59, "",
+     where("line 9, the position of atom 1 of 1: 'nan' is not a finite number")},
+    {"-Infinity in a Cartesian position", cube + "Si\n1\nCartesian\n0.1 -Infinity 0.2\n", 59, "",
+     where("line 9, the position of atom 1 of 1: '-Infinity' is not a finite number")},
+    {"1/2 as a coordinate", cube + "Si\n1\nDirect\n0.5 0.5 1/2\n", 59, "",
+     where("line 9, the position of atom 1 of 1: '1/2' is not a number (a fraction?)")},
+    {"0.5/ as a coordinate", cube + "Si\n1\nDirect\n0.5 0.5 0.5/\n", 59, "",
+     where("line 9, the position of atom 1 of 1: '0.5/' is not a number (a fraction?)")},
+    {"a flag lost, the element after it", cube + "Si\n1\nSelective dynamics\nDirect\n0 0 0 T T Fe\n", 59, "",
+     where("line 10, the position of atom 1 of 1: 'Fe' is not a flag (T or F)")},
+    {"Tx as a flag", cube + "Si\n1\nSelective dynamics\nDirect\n0 0 0 Tx T T\n", 59, "",
+     where("line 10, the position of atom 1 of 1: 'Tx' is not a flag (T or F)")},
     {"ends after the lattice", cube, 24, "", where("line 6, the species names or atom counts: the file ends after line 5")},
     {"a blank record after the lattice", cube + "\n1\nDirect\n0 0 0\n", 24, "",
      where("line 6, the species names or atom counts: the line holds fewer values than needed"), true},
@@ -186,7 +236,7 @@ struct converts {
 
 inline const std::vector<converts> accepted = {
     // One scale factor: the rest of its record is a comment.
-    {"a slash that ends the scale's read", "c\n1.0/ 2 3\n1 0 0\n0 1 0\n0 0 1\nSi\n1\nDirect\n0 0 0\n",
+    {"a slash after a blank ends the scale's read", "c\n1.0 / comment\n1 0 0\n0 1 0\n0 0 1\nSi\n1\nDirect\n0 0 0\n",
      "scale 1 | Si | 1 | Direct | 0 0 0"},
     {"a word after the scale", "c\n2 scale\n1 0 0\n0 1 0\n0 0 1\nSi\n1\nDirect\n0 0 0\n", "scale 2 | Si | 1 | Direct | 0 0 0"},
     {"a ! note after the scale", "c\n0.5 ! 2 3\n1 0 0\n0 1 0\n0 0 1\nSi\n1\nDirect\n0 0 0\n",
@@ -220,10 +270,13 @@ inline const std::vector<converts> accepted = {
 
     // One record per atom, the value reader's rules inside it.
     {"a repeat count", cube + "Si\n1\nDirect\n3*0.25\n", "scale 1 | Si | 1 | Direct | 0.25 0.25 0.25"},
-    {"commas and a null value", cube + "Si\n2\nDirect\n0.5,0.5,0.5\n0.5,,0.5\n", "scale 1 | Si | 2 | Direct | 0.5 0.5 0.5; 0.5 0 0.5"},
-    {"a slash: the rest at its fresh value", cube + "Si\n2\nDirect\n0.5 /\n0.25 0.5 0.5\n",
-     "scale 1 | Si | 2 | Direct | 0.5 0 0; 0.25 0.5 0.5"},
-    {"a slash among the flags", cube + "Si\n1\nSelective dynamics\nDirect\n0 0 0 T /\n", "scale 1 | Si | 1 | Direct | 0 0 0 T F F"},
+    {"commas", cube + "Si\n2\nDirect\n0.5,0.5,0.5\n0.5 , 0.25,0.5\n", "scale 1 | Si | 2 | Direct | 0.5 0.5 0.5; 0.5 0.25 0.5"},
+    {"a slash after every value", cube + "Si\n2\nDirect\n0.5 0.5 0.5 / 7\n0.25 0.5 0.5,/\n",
+     "scale 1 | Si | 2 | Direct | 0.5 0.5 0.5; 0.25 0.5 0.5"},
+    {"an empty flag is F", cube + "Si\n1\nSelective dynamics\nDirect\n0 0 0 T,,F\n", "scale 1 | Si | 1 | Direct | 0 0 0 T F F"},
+    {"a word after three flags", cube + "Si\n1\nSelective dynamics\nDirect\n0 0 0 T T T Fe\n", "scale 1 | Si | 1 | Direct | 0 0 0 T T T"},
+    {"flags between full stops and in words", cube + "Si\n2\nSelective dynamics\nDirect\n0 0 0 .true. .F. T\n0.5 0.5 0.5 False TRUE f\n",
+     "scale 1 | Si | 2 | Direct | 0 0 0 T F T; 0.5 0.5 0.5 F T F"},
     {"a carriage return between values", cube + "Si\n1\nDirect\n0.5 \r 0.5 \r0.5\n", "scale 1 | Si | 1 | Direct | 0.5 0.5 0.5"},
     {"a flag word ends at a carriage return", cube + "Si\n1\nSelective dynamics\nDirect\n0 0 0 T\rF\rTrue\n",
      "scale 1 | Si | 1 | Direct | 0 0 0 T F T"},

@@ -214,16 +214,19 @@ TEST(CommandLine, BatchTellsEveryFailureAndReportsEveryInput) {
     EXPECT_EQ(d.get("also/STRU"), gan_stru);
     for (const char* f : {"bad/STRU", "gone", "empty/STRU", "locked/STRU"}) EXPECT_FALSE(d.get(f).has_value()) << f;
     EXPECT_EQ(d.get("report.json"),
-              "{\"input\": \"good\", \"output\": \"good/STRU\", \"status\": 0, \"message\": \"\"}\n"
-              "{\"input\": \"bad\", \"output\": null, \"status\": 2, \"message\": \"ERROR in lattice cell. Stop!!!\"}\n"
+              "{\"input\": \"good\", \"output\": \"good/STRU\", \"status\": 0, \"message\": \"\", \"labels_from\": "
+              "\"names line\"}\n"
+              "{\"input\": \"bad\", \"output\": null, \"status\": 2, \"message\": \"ERROR in lattice cell. Stop!!!\", "
+              "\"labels_from\": null}\n"
               "{\"input\": \"gone/CONTCAR\", \"output\": null, \"status\": 1, \"message\": \"Error: file = gone/CONTCAR "
-              "is not found, ABORTING!\"}\n"
+              "is not found, ABORTING!\", \"labels_from\": null}\n"
               "{\"input\": \"empty\", \"output\": null, \"status\": 1, \"message\": \"Error: file = empty/POSCAR is not "
-              "found, ABORTING!\"}\n"
+              "found, ABORTING!\", \"labels_from\": null}\n"
               "{\"input\": \"locked/\", \"output\": null, \"status\": 9, \"message\": \"" +
                   denied +
-                  "\"}\n"
-                  "{\"input\": \"also/CONTCAR.gz\", \"output\": \"also/STRU\", \"status\": 0, \"message\": \"\"}\n");
+                  "\", \"labels_from\": null}\n"
+                  "{\"input\": \"also/CONTCAR.gz\", \"output\": \"also/STRU\", \"status\": 0, \"message\": \"\", "
+                  "\"labels_from\": \"names line\"}\n");
 }
 
 TEST(CommandLine, BatchSummariesForChecksSkipsAndQuiet) {
@@ -248,7 +251,8 @@ TEST(CommandLine, BatchSummariesForChecksSkipsAndQuiet) {
     const auto report = lines(*d.get("r.json"));
     ASSERT_EQ(report.size(), 3u);
     EXPECT_NE(std::find(report.begin(), report.end(),
-                        "{\"input\": \"b\", \"output\": null, \"status\": 0, \"message\": \"skipped, 'b/STRU' exists\"}"),
+                        "{\"input\": \"b\", \"output\": null, \"status\": 0, \"message\": \"skipped, 'b/STRU' exists\", "
+                        "\"labels_from\": null}"),
               report.end());
 }
 

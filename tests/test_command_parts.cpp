@@ -205,7 +205,7 @@ TEST(CommandParts, JsonStringsEscapeQuotesControlsAndBadBytes) {
     velkorin::append_report_line(line, "a", "a/STRU", false, o);
     EXPECT_EQ(line,
               "{\"input\": \"a\", \"output\": null, \"status\": 59, \"message\": \"forrtl: severe (59): list-directed "
-              "I/O syntax error, unit 2, file /x/POSCAR\\nline 7, count of species 1: 'x'\"}\n");
+              "I/O syntax error, unit 2, file /x/POSCAR\\nline 7, count of species 1: 'x'\", \"labels_from\": null}\n");
 }
 
 // Everything the adapter gives over the file's bytes, pulled n bytes at a time;

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "mod_poscar/labels.hpp"
 #include "mod_poscar/poscar.hpp"
 #include "mod_poscar/state.hpp"
 #include "mod_poscar/state_reset.hpp"
@@ -140,6 +139,39 @@ TEST(Conversion, VolumeScaleNoNameLineSelectiveDynamicsCartesian) {
                          "Cartesian",
                          block("X1", "2", {row(zero, zero, zero) + "  m  1  1  0",
                                            row(one_half, one_half, one_half) + "  m  0  0  0"})));
+}
+
+// Cartesian positions are written as the POSCAR gives them, the double each
+// decimal reads as (once 10.0 came back as 9.9999999999999982 and 6.2 as
+// 6.2000000000000011 through fractional coordinates); with three factors each
+// component is one product. The lattice, scale and mode do not matter.
+TEST(Conversion, CartesianPositionsAreTheNumbersAsRead) {
+    const std::string vectors = "3.18 0 0\n-1.59 2.7539607840345145 0\n0 0 20\n";
+    const std::string atoms = "1.59 0.9179869280115049 13.19\n1.59 0.9179869280115049 10.0\n0 0 6.2\n"
+                              "-0.1 0.3 1e-5\n";
+    const std::vector<std::string> written = {
+        row("1.5900000000000001", "0.9179869280115049", "13.1899999999999995"),
+        row("1.5900000000000001", "0.9179869280115049", "10.0000000000000000"),
+        row(zero, zero, "6.2000000000000002"),
+        row("-0.1000000000000000", "0.3000000000000000", "0.0000100000000000")};
+    for (const char* scale : {"1.0", "-63.0", "0.529177249"}) {
+        SCOPED_TRACE(scale);
+        scratch_dir d;
+        d.put("POSCAR", "MoS2\n" + std::string(scale) + "\n" + vectors + "Mo S\n2 2\nCartesian\n" + atoms);
+        ASSERT_EQ(run_velkorin(d.path).status, 0);
+        const std::string stru = d.get("STRU").value_or("");
+        const std::string tail = "Mo #label\n0 #magnetism\n2 #number of atoms\n" + written[0] + move + "\n" + written[1] +
+                                 move + "\nS  #label\n0 #magnetism\n2 #number of atoms\n" + written[2] + move + "\n" +
+                                 written[3] + move + "\n";
+        EXPECT_EQ(stru.substr(stru.find("Mo #label")), tail);
+    }
+    // x by 3, y by 0.1, z by 1: 0.1 * 0.1 is 0.010000000000000000208..., 6.2 * 1 stays.
+    scratch_dir d;
+    d.put("POSCAR", "c\n3 0.1 1\n1 0 0\n0 1 0\n0 0 1\nH\n1\nCartesian\n0.5 0.1 6.2\n");
+    ASSERT_EQ(run_velkorin(d.path).status, 0);
+    const std::string stru = d.get("STRU").value_or("");
+    EXPECT_EQ(stru.substr(stru.find("1 #number of atoms\n") + 19),
+              row(one_half, "0.0100000000000000", "6.2000000000000002") + move + "\n");
 }
 
 TEST(Conversion, NegativeScaleIsTheCellVolume) {
@@ -282,7 +314,6 @@ TEST(Refusals, EachEndsWithItsLineAndStatusBeforeStruIsTouched) {
         {"negative scale on a singular cell (volume NaN)", "c\n-8\n1 0 0\n1 0 0\n0 0 1\n", 2,
          "   ERROR in lattice cell. Stop!!!"},
         {"infinite volume", "c\n1e200\n1e200 0 0\n0 1 0\n0 0 1\n", 2, "   ERROR in lattice cell. Stop!!!"},
-        {"NaN in a vector", "c\n1\nnan 0 0\n0 1 0\n0 0 1\n", 2, "   ERROR in lattice cell. Stop!!!"},
         {"overlap: first pair in all-pairs order",
          cube + "H\n5\nDirect\n0 0 0\n0.5 0 0\n0.2 0 0\n0.5005 0.0009 -0.0009\n0.2 0 0\n", 3,
          "   ERROR: atoms 2 and 4 overlap. Stop!!!"},
@@ -309,53 +340,13 @@ TEST(Refusals, EachEndsWithItsLineAndStatusBeforeStruIsTouched) {
 }
 
 TEST(Refusals, ValuesThatFitAreNotRefused) {
-    // 99999999.99999999 is below 1e8 as a double; -9999999.5 is above -1e7; NaN
-    // and infinities are written as text.
-    const std::string poscar = cube + "H\n3\nDirect\n99999999.99999999 0 0\n-9999999.5 0 0\nnan inf -inf\n";
+    // 99999999.99999999 is below 1e8 as a double; -9999999.5 is above -1e7.
+    const std::string poscar = cube + "H\n2\nDirect\n99999999.99999999 0 0\n-9999999.5 0 0\n";
     const std::string want =
         stru({"H "}, bohr_1, unit_vectors, "Direct",
-             block("H ", "3", {row("99999999.9999999850988388", zero, zero) + move,
-                               row("-9999999.5000000000000000", zero, zero) + move,
-                               std::string(22, ' ') + "NaN" + std::string(25 - 8, ' ') + "Infinity" +
-                                   std::string(25 - 9, ' ') + "-Infinity" + move}));
+             block("H ", "2", {row("99999999.9999999850988388", zero, zero) + move,
+                               row("-9999999.5000000000000000", zero, zero) + move}));
     expect_converts(poscar, want);
-}
-
-// ---------------------------------------------------------------------------
-
-TEST(Labels, FromTheTitleWhenThereIsNoNameLine) {
-    struct row_ {
-        const char* title;
-        std::size_t ntype;
-        std::string labels;  // concatenated
-    } rows[] = {
-        {"Fe2 O3", 2, "FeO "},
-        {"Si8 cubic", 1, "Si"},
-        {"Ga.d,N_pv\tAs", 3, "GaN As"},
-        {"Co O", 2, "CoO "},
-        {"C: Graphite Lattice", 1, "C "},
-        {"CO", 1, "X1"},               // C followed by a letter, and no symbol CO
-        {"Scf run", 1, "X1"},          // neither Sc nor S stands alone
-        {"Fe", 2, "X1X2"},             // fewer words than species
-        {"Fe Xx", 2, "X1X2"},          // the second word is no symbol
-        {"  Fe   O  Ni", 2, "FeO "},   // words beyond ntype are not looked at
-        {"fe o", 2, "X1X2"},           // exact case
-        {"", 1, "X1"},
-        {"H H H H H H H H H H H H", 12, "H H H H H H H H H H H H "},
-        {"no symbols here", 12, "X1X2X3X4X5X6X7X8X9101112"},
-    };
-    for (const auto& r : rows) {
-        std::vector<std::array<char, 2>> labels(r.ntype, {'?', '?'});
-        mod_poscar::title_labels(r.title, labels);
-        std::string got;
-        for (const auto& l : labels) got += std::string(l.data(), 2);
-        EXPECT_EQ(got, r.labels) << '"' << r.title << '"';
-    }
-    std::vector<std::array<char, 2>> many(120, {'?', '?'});
-    mod_poscar::title_labels("", many);
-    EXPECT_EQ(std::string(many[98].data(), 2), "99");
-    EXPECT_EQ(std::string(many[99].data(), 2), "00");  // species 100: the last two digits
-    EXPECT_EQ(std::string(many[119].data(), 2), "20");
 }
 
 // ---------------------------------------------------------------------------

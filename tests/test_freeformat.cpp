@@ -38,7 +38,7 @@ std::string real_text(double v, int precision = -1) {
 }
 
 // Targets from a layout such as "r r i f t2": real, integer, flag, text of n
-// characters. Every target starts with a marker value so that one the read leaves
+// characters; R, I and F the strict real, integer and flag. Every target starts with a marker value so that one the read leaves
 // alone shows as "-".
 struct slots {
     std::vector<std::string> kinds;
@@ -58,6 +58,9 @@ struct slots {
                 case 'r': targets.push_back(textio::real_target(reals[i])); break;
                 case 'i': targets.push_back(textio::integer_target(ints[i])); break;
                 case 'f': targets.push_back(textio::flag_target(ints[i])); break;
+                case 'R': targets.push_back(textio::strict_real_target(reals[i])); break;
+                case 'I': targets.push_back(textio::strict_integer_target(ints[i])); break;
+                case 'F': targets.push_back(textio::strict_flag_target(ints[i])); break;
                 default:
                     texts[i].assign(std::stoul(kinds[i].substr(1)), '#');
                     targets.push_back(textio::text_target(texts[i].data(), texts[i].size()));
@@ -71,7 +74,8 @@ struct slots {
         for (std::size_t i = 0; i < kinds.size(); ++i) {
             if (i > 0) out += ' ';
             switch (kinds[i][0]) {
-                case 'r': {
+                case 'r':
+                case 'R': {
                     if (std::bit_cast<std::uint64_t>(reals[i]) == std::bit_cast<std::uint64_t>(real_unset)) {
                         out += '-';
                     } else {
@@ -80,7 +84,9 @@ struct slots {
                     break;
                 }
                 case 'i':
-                case 'f': out += ints[i] == int_unset ? "-" : std::to_string(ints[i]); break;
+                case 'f':
+                case 'I':
+                case 'F': out += ints[i] == int_unset ? "-" : std::to_string(ints[i]); break;
                 default:
                     out += texts[i].find_first_not_of('#') == std::string::npos ? "-" : "[" + texts[i] + "]";
             }
@@ -410,8 +416,8 @@ TEST(FreeFormat, FailuresNameTheSourceInTheDiagnostic) {
 }
 
 // A failure of a file read says where: the record's line (one past the last at
-// the end of the file) and the start of the value, up to 20 bytes; a line's
-// failure knows no line.
+// the end of the file, the first line of a quoted value left open) and the
+// start of the value, up to 20 bytes; a line's failure knows no line.
 TEST(FreeFormat, FailuresKeepTheLineAndTheValue) {
     const struct {
         from src;
@@ -429,7 +435,8 @@ TEST(FreeFormat, FailuresKeepTheLineAndTheValue) {
         {from::file, "0.5\r0.5", "r r", 59, 1, "0.5\r0.5"},
         {from::file, "0*1", "i", 59, 1, "0*1"},
         {from::file, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "r", 59, 1, "aaaaaaaaaaaaaaaaaaaa"},
-        {from::file, "'ab\ncd", "t5", 59, 2, "'abcd"},
+        {from::file, "'ab\ncd", "t5", 59, 1, "'abcd"},
+        {from::file, "1\n 'ab\ncd\n", "r t5", 59, 2, "'abcd"},
         {from::file, "1 (2,\n x)", "r r", 59, 2, "x)"},
         {from::line, "1 x", "i i", 59, 0, "x"},
         {from::line, "'1'", "i", 64, 0, "'1'"},
@@ -451,8 +458,9 @@ TEST(FreeFormat, FailuresKeepTheLineAndTheValue) {
     }
 }
 
-// Values from one record alone: a record that ends first gives the read up
-// (and only that record is taken); inside it every rule holds.
+// Values from one record alone, every one given: a record that ends first, a
+// slash before the last value or a null for anything but a flag gives the read
+// up (and only that record is taken); inside it every other rule holds.
 TEST(FreeFormat, OneRecordReads) {
     const struct {
         std::string input;
@@ -461,9 +469,14 @@ TEST(FreeFormat, OneRecordReads) {
     } rows[] = {
         {"0 0.5 1\n", "r r r", "0 0.5 1"},
         {"3*0.25 x\n", "r r r", "0.25 0.25 0.25"},
-        {"0,0,,\n", "r r r", "0 0 -"},
-        {"0.5 /\n", "r r r", "0.5 - -"},
-        {"0 0 0 T /\n", "r r r f f f", "0 0 0 -1 - -"},
+        {"0,0,,\n", "r r r", "short"},
+        {"0.5,,0.5\n", "r r r", "short"},
+        {"2* 0.5\n", "r r r", "short"},
+        {"0.5 /\n", "r r r", "short"},
+        {"0 0 0 T /\n", "r r r f f f", "short"},
+        {"0 0 0 T,,F\n", "r r r f f f", "0 0 0 -1 - 0"},
+        {"0 0 0 2* T\n", "r r r f f f", "0 0 0 - - -1"},
+        {"0 0 0 / T\n", "r r r", "0 0 0"},
         {"0 0 0 T\rF\r.t.\n", "r r r f f f", "0 0 0 -1 0 -1"},
         {"0 0\n1\n", "r r r", "short"},
         {"\n0 0 0\n", "r r r", "short"},
@@ -484,6 +497,66 @@ TEST(FreeFormat, OneRecordReads) {
         EXPECT_EQ(whole ? o.values : "short", r.expect);
         if (!o.failed) {
             EXPECT_EQ(textio::records_taken(unit), 1u);
+        }
+    }
+}
+
+// Strict targets, as the POSCAR reader asks for them: only finite numbers not
+// directly followed by a slash, no flag word for a number, whole flag words for
+// a flag. Failures are 59 with the reason; values around them read as ever.
+TEST(FreeFormat, StrictValues) {
+    using fault = textio::io_failure::fault;
+    const struct {
+        std::string input;
+        const char* layout;
+        std::string expect;  // rendered values, or E59
+        fault why = fault::none;
+        std::string value = "";
+    } rows[] = {
+        // Flag words are no numbers.
+        {"0.28 0.25 Te\n", "R R R", "E59", fault::none, "Te"},
+        {"F\n", "R", "E59", fault::none, "F"},
+        {".T.\n", "R", "E59", fault::none, ".T."},
+        {"T\n", "I", "E59", fault::none, "T"},
+        {"T\n", "r", "-1"},  // not strict: as ever
+        // Only finite numbers.
+        {"nan\n", "R", "E59", fault::not_finite, "nan"},
+        {"-Infinity\n", "R", "E59", fault::not_finite, "-Infinity"},
+        {"+INF 1\n", "R R", "E59", fault::not_finite, "+INF"},
+        {"NaN(1)\n", "R", "E59", fault::not_finite, "NaN(1)"},
+        {"inf\n", "I", "E59", fault::not_finite, "inf"},
+        {"(nan, 1)\n", "R", "E59", fault::not_finite},
+        {"0 0 nan\n", "R R R F F F", "E59", fault::not_finite, "nan"},
+        {"nan\n", "r", "nan"},
+        // A slash right after a number reads like a fraction; after a blank or a comma it ends the read.
+        {"1/2\n", "R", "E59", fault::fraction, "1/2"},
+        {"0.5/\n", "R", "E59", fault::fraction, "0.5/"},
+        {"0.5 0.5 1/2/3,4\n", "R R R", "E59", fault::fraction, "1/2/3"},
+        {"2*1/\n", "R R", "E59", fault::fraction, "2*1/"},
+        {"1.0 / comment\n", "R R", "1 -"},
+        {"1.0,/ 2\n", "R R", "1 -"},
+        {"1/2\n", "r r", "1 -"},
+        // Flags: T, F, TRUE, FALSE, bare or between full stops, or a number.
+        {"T f True FALSE .t. .FALSE.\n", "F F F F F F", "-1 0 -1 0 -1 0"},
+        {"1 0 2.7\n", "F F F", "1 0 2"},
+        {"T T Fe\n", "F F F", "E59", fault::not_a_flag, "Fe"},
+        {"Ti\n", "F", "E59", fault::not_a_flag, "Ti"},
+        {".T\n", "F", "E59", fault::not_a_flag, ".T"},
+        {"Tr\n", "F", "E59", fault::not_a_flag, "Tr"},
+        {"Y\n", "F", "E59", fault::none, "Y"},
+        {"T T Fe\n", "f f f", "-1 -1 0"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.input + r.layout);
+        file_unit f(r.input);
+        slots s(r.layout);
+        const outcome o = attempt(s, [&] { textio::read_values(unit, s.targets); });
+        EXPECT_EQ(o.values, r.expect);
+        if (o.failed) {
+            EXPECT_EQ(o.failure.why, r.why);
+            if (!r.value.empty()) {
+                EXPECT_EQ(o.failure.value, r.value);
+            }
         }
     }
 }

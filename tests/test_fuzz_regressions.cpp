@@ -34,9 +34,9 @@ struct regression {
 TEST(FuzzRegressions, EachEndsInItsDocumentedWay) {
     const regression cases[] = {
         {"a lattice component -1-318 (exponent without letter) is a negative subnormal: under "
-         "denormals-are-zero it is a zero and is written without sign; T in a real field is -1; "
+         "denormals-are-zero it is a zero and is written without sign; "
          "a carriage return between values of a position record is passed over",
-         std::string("\n1\n1 0 0\n0 T T\n-1-318 1 0\n3\n\n0 5 0\n0 2 0 \n2 \r2 0"), 0, "", "",
+         std::string("\n1\n1 0 0\n0 -1 -1\n-1-318 1 0\n3\n\n0 5 0\n0 2 0 \n2 \r2 0"), 0, "", "",
          stru_head("X1  1.00  ./\n", "       1.8897259885789233",
                    "       1.0000000000000000       0.0000000000000000       0.0000000000000000\n"
                    "       0.0000000000000000      -1.0000000000000000      -1.0000000000000000\n"
@@ -47,7 +47,10 @@ TEST(FuzzRegressions, EachEndsInItsDocumentedWay) {
              "       0.0000000000000000       2.0000000000000000       0.0000000000000000  m  1  1  1\n"
              "       2.0000000000000000       2.0000000000000000       0.0000000000000000  m  1  1  1\n"},
         {"the same, a carriage return ending a number: a syntax failure",
-         std::string("\n1\n1 0 0\n0 T T\n-1-318 1 0\n3\n\n0 5 0\n0 2 0 \n2\r2 0"), 59, "",
+         std::string("\n1\n1 0 0\n0 -1 -1\n-1-318 1 0\n3\n\n0 5 0\n0 2 0 \n2\r2 0"), 59, "",
+         "forrtl: severe (59): list-directed I/O syntax error, unit 2, file {dir}/POSCAR", std::nullopt},
+        {"the same as found, T in a lattice vector (once -1): a syntax failure",
+         std::string("\n1\n1 0 0\n0 T T\n-1-318 1 0\n3\n\n0 5 0\n0 2 0 \n2 \r2 0"), 59, "",
          "forrtl: severe (59): list-directed I/O syntax error, unit 2, file {dir}/POSCAR", std::nullopt},
     };
     for (const auto& c : cases) {

@@ -191,10 +191,11 @@ TEST(LayoutChecks, CommandLineInputsSayWhereByTheirNames) {
     EXPECT_EQ(lines(r.err), (std::vector<std::string>{"word: " + severe, "word: " + where, "mode: " + mode_line,
                                                      "velkorin: 1 converted, 2 failed"}));
     EXPECT_EQ(d.get("report.json"),
-              "{\"input\": \"ok\", \"output\": \"ok/STRU\", \"status\": 0, \"message\": \"\"}\n"
+              "{\"input\": \"ok\", \"output\": \"ok/STRU\", \"status\": 0, \"message\": \"\", \"labels_from\": \"names line\"}\n"
               "{\"input\": \"word\", \"output\": null, \"status\": 59, \"message\": \"" + severe + "\\n" + where +
-                  "\"}\n"
-                  "{\"input\": \"mode\", \"output\": null, \"status\": 7, \"message\": \"" + mode_line + "\"}\n");
+                  "\", \"labels_from\": \"names line\"}\n"
+                  "{\"input\": \"mode\", \"output\": null, \"status\": 7, \"message\": \"" + mode_line +
+                  "\", \"labels_from\": \"names line\"}\n");
     EXPECT_FALSE(d.get("word/STRU").has_value());
     EXPECT_FALSE(d.get("mode/STRU").has_value());
 }
@@ -235,8 +236,8 @@ TEST(LayoutChecks, ThreeScaleFactorsAgainstTheCellByHand) {
                  {row("2.0000000000000000", zero, zero), row(zero, "2.0000000000000000", zero),
                   row(zero, zero, "2.0000000000000000")},
                  row("1.0000000000000000", "0.5000000000000000", "0.2500000000000000"))},
-        // The same with a slash after the second factor and commas: 2/ still counts.
-        {"Cartesian, 2,1/ 0.5", "Si\n2,1/ 0.5 ! xyz\n1 0 0\n0 2 0\n0 0 4\nSi\n1\nCartesian\n0.5 0.5 0.5\n",
+        // The same with commas, and a slash after a blank that ends the read.
+        {"Cartesian, 2, 1, 0.5 / xyz", "Si\n2, 1, 0.5 / xyz\n1 0 0\n0 2 0\n0 0 4\nSi\n1\nCartesian\n0.5 0.5 0.5\n",
          stru_of("Cartesian",
                  {row("2.0000000000000000", zero, zero), row(zero, "2.0000000000000000", zero),
                   row(zero, zero, "2.0000000000000000")},

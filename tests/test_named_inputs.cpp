@@ -43,18 +43,19 @@ TEST(NamedInputs, OneInputIsToldAsABatchTellsIt) {
         std::map<std::string, std::string> files;  // X is "x"
         std::string input;                         // as given
         int status;
-        std::string err;  // {dir}: the run's directory
+        std::string err;     // {dir}: the run's directory
+        std::string labels;  // the report's labels_from, as JSON
     } rows[] = {
-        {"a refusal", {{"x/POSCAR", bad_lattice}}, "x", 2, "x: ERROR in lattice cell. Stop!!!\n"},
-        {"no POSCAR in a directory", {{"x/CONTCAR", gan}}, "x/", 1, "x/: Error: file = x/POSCAR is not found, ABORTING!\n"},
+        {"a refusal", {{"x/POSCAR", bad_lattice}}, "x", 2, "x: ERROR in lattice cell. Stop!!!\n", "null"},
+        {"no POSCAR in a directory", {{"x/CONTCAR", gan}}, "x/", 1, "x/: Error: file = x/POSCAR is not found, ABORTING!\n", "null"},
         {"a read failure that says where", {{"x/CONTCAR", "t\n1\n1 0 0\n0 1 0\n0 0 1\nSi\n1\nDirect\n0 0 x\n"}},
          "x/CONTCAR", 59,
          "x/CONTCAR: forrtl: severe (59): list-directed I/O syntax error, unit 2, file {dir}/x/CONTCAR\n"
-         "x/CONTCAR: line 9, the position of atom 1 of 1: cannot read 'x' as a coordinate\n"},
+         "x/CONTCAR: line 9, the position of atom 1 of 1: cannot read 'x' as a coordinate\n", "\"names line\""},
         {"a failure with the system's text", {{"x/POSCAR", gan}}, "x", 38,
-         "x: forrtl: No space left on device\nx: forrtl: severe (38): error during write, unit 11, file {dir}/x/STRU\n"},
+         "x: forrtl: No space left on device\nx: forrtl: severe (38): error during write, unit 11, file {dir}/x/STRU\n", "\"names line\""},
         {"a damaged gzip stream", {{"x/c.gz", gzipped(gan).substr(0, 40)}}, "x/c.gz", 39,
-         "x/c.gz: forrtl: Bad message\nx/c.gz: forrtl: severe (39): error during read, unit 2, file {dir}/x/c.gz\n"},
+         "x/c.gz: forrtl: Bad message\nx/c.gz: forrtl: severe (39): error during read, unit 2, file {dir}/x/c.gz\n", "null"},
     };
     for (const row_& r : rows) {
         SCOPED_TRACE(r.what);
@@ -84,7 +85,7 @@ TEST(NamedInputs, OneInputIsToldAsABatchTellsIt) {
             message += (message.empty() ? "" : "\\n") + text;
         }
         const std::string report = "{\"input\": \"" + r.input + "\", \"output\": null, \"status\": " +
-                                   std::to_string(r.status) + ", \"message\": \"" + message + "\"}";
+                                   std::to_string(r.status) + ", \"message\": \"" + message + "\", \"labels_from\": " + r.labels + "}";
         EXPECT_EQ(d.get("alone.json"), report + "\n");
         EXPECT_EQ(report_line_of(*d.get("batch.json"), r.input), report);
     }
@@ -105,7 +106,7 @@ TEST(NamedInputs, StandardInputIsNamedAndTheRunWithoutArgumentsKeepsItsForms) {
     EXPECT_EQ(got.status, 10);
     EXPECT_EQ(got.out + got.err, line + "velkorin: 1 converted, 1 failed\n");
     EXPECT_EQ(report_line_of(*d.get("r.json"), "-"),
-              "{\"input\": \"-\", \"output\": null, \"status\": 2, \"message\": \"ERROR in lattice cell. Stop!!!\"}");
+              "{\"input\": \"-\", \"output\": null, \"status\": 2, \"message\": \"ERROR in lattice cell. Stop!!!\", \"labels_from\": null}");
 
     got = run_velkorin(d.path);
     EXPECT_EQ(got.status, 2);

@@ -143,12 +143,12 @@ TEST(OutputChecks, SoundFormsBesideThemStillConvert) {
         {"-o a directory with its slash, input -", {{item::file, "POSCAR", gan}, {item::dir, "out", ""}},
          {"-", "-o", "out/"}, "", {{"out/STRU", gan_stru}}},
         {"--report - with STRU in a file", run_a, {"--report", "-", "a"},
-         "{\"input\": \"a\", \"output\": \"a/STRU\", \"status\": 0, \"message\": \"\"}\n", {{"a/STRU", gan_stru}}},
+         "{\"input\": \"a\", \"output\": \"a/STRU\", \"status\": 0, \"message\": \"\", \"labels_from\": \"names line\"}\n", {{"a/STRU", gan_stru}}},
         {"--potcar with another --name", {{item::file, "a/POSCAR", gan}, {item::file, "a/POTCAR", potcar}},
          {"--potcar", "--name", "STRU_b", "a"}, "", {{"a/STRU_b", gan_stru}}},
         {"a report beside the input", run_a, {"--report", "a/report.json", "a"}, "",
          {{"a/STRU", gan_stru},
-          {"a/report.json", "{\"input\": \"a\", \"output\": \"a/STRU\", \"status\": 0, \"message\": \"\"}\n"}}},
+          {"a/report.json", "{\"input\": \"a\", \"output\": \"a/STRU\", \"status\": 0, \"message\": \"\", \"labels_from\": \"names line\"}\n"}}},
     };
     for (const auto& r : rows) {
         scratch_dir d;

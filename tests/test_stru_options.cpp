@@ -285,13 +285,17 @@ TEST(StruOptions, WhereThePotcarIsAndWhereRefusalsGo) {
         std::string out, err;
         const char* written;  // the STRU written, or null for none
     } rows[] = {
-        {{"--potcar", "runs/a/CONTCAR"}, 0, "", "", "runs/a/STRU"},
-        {{"--potcar", "runs/b/CONTCAR.gz"}, 0, "", "", "runs/b/STRU"},
+        {{"--potcar", "runs/a/CONTCAR"}, 0, "", "runs/a/CONTCAR: no species names line; labels Fe O taken from runs/a/POTCAR\n",
+         "runs/a/STRU"},
+        {{"--potcar", "runs/b/CONTCAR.gz"}, 0, "",
+         "runs/b/CONTCAR.gz: no species names line; labels Fe O taken from runs/b/POTCAR\n", "runs/b/STRU"},
+        {{"--potcar", "-q", "runs/b/CONTCAR.gz"}, 0, "", "", "runs/b/STRU"},
         {{"--potcar", "runs/c"}, 11, "", "runs/c: ERROR: runs/c/POTCAR holds 3 species but runs/c/POSCAR counts 2. Stop!!!\n",
          nullptr},
         {{"--potcar", "--check", "runs/c"}, 11, "",
          "runs/c: ERROR: runs/c/POTCAR holds 3 species but runs/c/POSCAR counts 2. Stop!!!\n", nullptr},
-        {{"--potcar", "--check", "runs/a/CONTCAR"}, 0, "", "", nullptr},
+        {{"--potcar", "--check", "runs/a/CONTCAR"}, 0, "",
+         "runs/a/CONTCAR: no species names line; labels Fe O taken from runs/a/POTCAR\n", nullptr},
         {{"--potcar", "-o", "-", "runs/c/"}, 11, "",
          "runs/c/: ERROR: runs/c/POTCAR holds 3 species but runs/c/POSCAR counts 2. Stop!!!\n", nullptr},
         {{"--potcar", "-o", "-", "POSCAR"}, 11, "",
@@ -328,6 +332,7 @@ TEST(StruOptions, BatchInputsShareTheOptions) {
     EXPECT_EQ(got.status, 10);
     EXPECT_EQ(got.out, "");
     EXPECT_EQ(lines(got.err), (std::vector<std::string>{
+                                  "c: no species names line; labels Fe O taken from c/POTCAR",
                                   "d: ERROR: d/POTCAR cannot be read: No such file or directory. Stop!!!",
                                   "velkorin: 3 converted, 1 failed",
                               }));

@@ -23,8 +23,9 @@ struct rows_read {
     bool blocked = false;      // stopped at a record that is not plain
 };
 
-// Row `row` of the layout from the record [p, end) by the general plain run.
-bool general_row(const row_layout& l, std::size_t row, const char* p, const char* end) {
+// Row `row` of the layout from the record [p, end) by the general plain run:
+// the end of its values, or null.
+const char* general_row(const row_layout& l, std::size_t row, const char* p, const char* end) {
     scanner s(file_classes, nullptr, 0);
     const std::size_t n = l.reals + l.flags;
     target t[8];
@@ -33,15 +34,17 @@ bool general_row(const row_layout& l, std::size_t row, const char* p, const char
     s.rec = std::string_view(p, static_cast<std::size_t>(end - p));
     s.pos = 0;
     while (s.pos < s.rec.size() && s.is(s.pos, c_space)) ++s.pos;
-    return s.pos != s.rec.size() && plain_run(s, t, n) == n;
+    if (s.pos == s.rec.size() || plain_run(s, t, n) != n) return nullptr;
+    return p + s.pos;
 }
 
 // The records of the held text as plain rows from row `first` on, at most
 // `most`, until one is not: after its blanks the record must give every value
 // of the row in a plain form, as the first step of scan would take them; the
-// rest of the record is passed over, as there. `row(r, p, end)` reads one.
+// rest of the record is passed over, as there. `row(r, p, end)` reads one and
+// gives the end of its values, or null.
 template <class Row>
-rows_read read_rows(std::string_view held, std::size_t first, std::size_t most, Row&& row) {
+rows_read read_rows(std::string_view held, std::size_t first, std::size_t most, std::string_view* rests, Row&& row) {
     const char* p = held.data();
     const char* const last = p + held.size();
     rows_read r;
@@ -49,10 +52,12 @@ rows_read read_rows(std::string_view held, std::size_t first, std::size_t most, 
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(last - p)));
         const char* end = lf;
         while (end > p && end[-1] == '\r') --end;  // as next_record drops them
-        if (!row(first + r.done, p, end)) {
+        const char* values_end = row(first + r.done, p, end);
+        if (values_end == nullptr) {
             r.blocked = true;
             break;
         }
+        if (rests != nullptr) rests[r.done] = std::string_view(values_end, static_cast<std::size_t>(end - values_end));
         p = lf + 1;
     }
     r.bytes = static_cast<std::size_t>(p - held.data());
@@ -60,17 +65,18 @@ rows_read read_rows(std::string_view held, std::size_t first, std::size_t most, 
 }
 
 // The rows of the layout's shape from the held text.
-rows_read read_layout_rows(std::string_view held, std::size_t first, std::size_t most, const row_layout& l) {
+rows_read read_layout_rows(std::string_view held, std::size_t first, std::size_t most, const row_layout& l,
+                           std::string_view* rests) {
     // bench_freeformat: Cartesian rows with flags 1.04x faster (5.74 ms against 5.99) than by plain_run
     if (l.reals == 3 && l.flags == 0)
-        return read_rows(held, first, most, [&l](std::size_t row, const char* p, const char* end) {
+        return read_rows(held, first, most, rests, [&l](std::size_t row, const char* p, const char* end) {
             return plain_row3(file_classes.c, p, end, l.real_out + 3 * row);
         });
     if (l.reals == 3 && l.flags == 3)
-        return read_rows(held, first, most, [&l](std::size_t row, const char* p, const char* end) {
+        return read_rows(held, first, most, rests, [&l](std::size_t row, const char* p, const char* end) {
             return plain_row3_flags3(file_classes.c, p, end, l.real_out + 3 * row, l.flag_out + 3 * row);
         });
-    return read_rows(held, first, most, [&l](std::size_t row, const char* p, const char* end) {
+    return read_rows(held, first, most, rests, [&l](std::size_t row, const char* p, const char* end) {
         return general_row(l, row, p, end);
     });
 }
@@ -78,7 +84,7 @@ rows_read read_layout_rows(std::string_view held, std::size_t first, std::size_t
 }  // namespace
 
 std::size_t read_plain_rows(int unit, std::size_t rows, std::size_t reals, double* real_out, std::size_t flags,
-                            std::int32_t* flag_out) {
+                            std::int32_t* flag_out, std::string_view* rests) {
     if (reals + flags == 0 || reals + flags > 8) return 0;
     input_file& in = input_unit(unit);
     const row_layout layout{reals, flags, real_out, flag_out};
@@ -87,10 +93,11 @@ std::size_t read_plain_rows(int unit, std::size_t rows, std::size_t reals, doubl
     while (total < rows) {
         const std::string_view held = held_records(in);
         if (held.empty()) break;
-        const rows_read r = read_layout_rows(held, total, rows - total, layout);
+        const rows_read r = read_layout_rows(held, total, rows - total, layout, rests != nullptr ? rests + total : nullptr);
         total += r.done;
         pass_held(in, r.bytes, r.done);
-        if (r.blocked) break;
+        // The rests point into the held text: no other is read.
+        if (r.blocked || rests != nullptr) break;
     }
     return total;
 }

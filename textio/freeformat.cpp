@@ -22,10 +22,9 @@ std::string_view read_values_rest(int unit, std::span<const target> targets) {
     return s.rec.substr(s.pos);
 }
 
-bool read_record_values(int unit, std::span<const target> targets) {
-    input_file& in = input_unit(unit);
-    scanner s(file_classes, &in, unit);
-    if (!next_record(in, s.rec)) s.fail(end_of_file);
+namespace {
+
+bool scan_one_record(scanner& s, std::span<const target> targets) {
     s.ending = at_record_end::incomplete;
     try {
         scan(s, targets);
@@ -33,6 +32,25 @@ bool read_record_values(int unit, std::span<const target> targets) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool read_record_values(int unit, std::span<const target> targets, std::string_view* rest) {
+    input_file& in = input_unit(unit);
+    scanner s(file_classes, &in, unit);
+    if (!next_record(in, s.rec)) s.fail(end_of_file);
+    if (!scan_one_record(s, targets)) return false;
+    if (rest != nullptr) *rest = s.rec.substr(s.pos);
+    return true;
+}
+
+bool read_filled_record_values(int unit, std::span<const target> targets) {
+    input_file& in = input_unit(unit);
+    scanner s(file_classes, &in, unit);
+    // Blank records are passed over as a read over records passes them.
+    if (!next_record(in, s.rec) || !s.skip_blanks()) s.fail(end_of_file);
+    return scan_one_record(s, targets);
 }
 
 void read_text_values(int unit, std::string_view text, std::span<const target> targets) {

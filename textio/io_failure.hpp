@@ -24,6 +24,9 @@ struct io_failure {
     // and the start of the value that could not be read (up to 20 bytes).
     std::uint64_t line = 0;
     std::string value;
+    // Why a strict value was refused, beyond its syntax (see target::strict).
+    enum class fault : std::uint8_t { none, not_finite, fraction, not_a_flag };
+    fault why = fault::none;
     std::string where;  // a line printed after the traceback when not empty
     traceback trace;
 };

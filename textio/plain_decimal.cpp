@@ -3,7 +3,9 @@
 // or sixteen at a time.
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 
 #include <emmintrin.h>
@@ -47,7 +49,9 @@ bool sixteen_digits(const char* p, std::uint64_t& value) {
     return true;
 }
 
-constexpr std::uint8_t plain_end = c_blank | c_separator | c_close;  // what may follow a plain value
+// What may follow a plain value: not a slash, which after a number makes a
+// strict read refuse it as a fraction (the full scan decides).
+constexpr std::uint8_t plain_end = c_blank | c_comma | c_close;
 
 // Fewer than eight digit characters at q, then something else: q moved past
 // them and w their value, without a branch on how many. A byte that is no
@@ -127,42 +131,60 @@ bool leading_digits(const char*& q, std::uint64_t& w) {
     double v;
     auto r = std::from_chars(p, end, v);
     if (r.ec != std::errc() || (r.ptr != end && !(cls[static_cast<unsigned char>(*r.ptr)] & plain_end))) return nullptr;
+    if (!std::isfinite(v)) return nullptr;  // INF and NAN: the full scan decides
     store_real(t, v);
     return r.ptr;
 }
 
-// A flag given as a word starting with T or F (either case), the common case of
-// read_value for a flag target. p < end; returns the end of the word, or null.
-const char* plain_flag(const std::uint8_t* cls, const target& t, const char* p, const char* end) {
+// The end of the word TRUE or FALSE (any case) at p, its first letter known,
+// or null for another word. Out of line: the common flag is one letter.
+[[gnu::noinline]] const char* whole_flag_word(const std::uint8_t* cls, const char* p, const char* end, char first) {
+    const std::string_view rest = first == 't' ? "rue" : "alse";
+    const char* q = p + 1;
+    while (q != end && !(cls[static_cast<unsigned char>(*q)] & word_end)) ++q;
+    if (static_cast<std::size_t>(q - p) != rest.size() + 1) return nullptr;
+    for (std::size_t i = 0; i < rest.size(); ++i)
+        if (static_cast<char>(p[1 + i] | 0x20) != rest[i]) return nullptr;
+    return q;
+}
+
+// A flag given as T, F, TRUE or FALSE (any case), the common case of read_value
+// for a flag target; other words are left to the full scan. p < end; returns
+// the end of the word, or null.
+[[gnu::always_inline]] inline const char* plain_flag(const std::uint8_t* cls, const target& t, const char* p,
+                                                    const char* end) {
     const char c = static_cast<char>(*p | 0x20);
     if (c != 't' && c != 'f') return nullptr;
-    ++p;
-    while (p != end && !(cls[static_cast<unsigned char>(*p)] & word_end)) ++p;
+    const char* q = p + 1;
+    if (q != end && !(cls[static_cast<unsigned char>(*q)] & word_end)) {
+        q = whole_flag_word(cls, p, end, c);
+        if (q == nullptr) return nullptr;
+    }
     store_int(t, c == 't' ? -1 : 0);
-    return p;
+    return q;
 }
 
 // A whole row of known shape: `reals` plain reals, then `flags` plain flags,
 // blanks before each; what plain_run gives on it, without a branch per value
 // on the target's kind.
 template <std::size_t reals, std::size_t flags>
-bool plain_row_of(const std::uint8_t* cls, const char* p, const char* end, double* r, std::int32_t* f) {
+const char* plain_row_of(const std::uint8_t* cls, const char* p, const char* end, double* r, std::int32_t* f) {
     for (std::size_t k = 0; k < reals + flags; ++k) {
         while (p != end && (cls[static_cast<unsigned char>(*p)] & c_space)) ++p;
-        if (p == end) return false;
+        if (p == end) return nullptr;
         p = k < reals ? plain_real(cls, real_target(r[k]), p, end) : plain_flag(cls, flag_target(f[k - reals]), p, end);
-        if (p == nullptr) return false;
+        if (p == nullptr) return nullptr;
     }
-    return true;
+    return p;
 }
 
 }  // namespace
 
-bool plain_row3(const std::uint8_t* cls, const char* p, const char* end, double* r) {
+const char* plain_row3(const std::uint8_t* cls, const char* p, const char* end, double* r) {
     return plain_row_of<3, 0>(cls, p, end, r, nullptr);
 }
 
-bool plain_row3_flags3(const std::uint8_t* cls, const char* p, const char* end, double* r, std::int32_t* f) {
+const char* plain_row3_flags3(const std::uint8_t* cls, const char* p, const char* end, double* r, std::int32_t* f) {
     return plain_row_of<3, 3>(cls, p, end, r, f);
 }
 

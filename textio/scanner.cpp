@@ -9,22 +9,27 @@
 namespace textio {
 
 // What failed, where: the line of the record (one past the last at the end of
-// the file) and the start of the value, for the failure's handler to name.
-void scanner::fail(int number) const {
+// the file; for a quoted value, the line it began on) and the start of the
+// value, for the failure's handler to name.
+void scanner::fail(int number, io_failure::fault why) const {
     io_failure f;
     f.number = number;
     f.unit = unit;
+    f.why = why;
     f.file = in ? file_of(*in) : std::string(messages::internal_file);
     if (in != nullptr) f.line = records_taken(*in) + (number == end_of_file && ending == at_record_end::read_on);
     if (number != end_of_file) {
         if (quote != '\0') {
+            if (in != nullptr) f.line = records_taken(*in) - (serial - value_serial);
             f.value.assign(1, quote);
             f.value.append(text, std::min(text_len, failed_value_bytes - 1));
         } else {
-            // A value begun on an earlier record (a pair) is shown from where it failed.
+            // A value begun on an earlier record (a pair) is shown from where it failed;
+            // one that reads like a fraction with its slashes.
+            const std::uint8_t ends = why == io_failure::fault::fraction ? c_blank | c_comma : c_blank | c_separator;
             const std::size_t from = std::min(value_serial == serial ? value_at : pos, rec.size());
             std::size_t to = from;
-            while (to < rec.size() && to - from < failed_value_bytes && !is(to, c_blank | c_separator)) ++to;
+            while (to < rec.size() && to - from < failed_value_bytes && !is(to, ends)) ++to;
             f.value.assign(rec.substr(from, to - from));
         }
     }
@@ -110,9 +115,18 @@ double checked_real(const scanner& s, const number_text& n) {
     return v;
 }
 
+// A strict target's number: finite, and not the numerator of what reads like a
+// fraction. At its end, before the scan position moves past it.
+void check_strict_number(const scanner& s, const number_text& n) {
+    if (n.f == number_text::form::infinity || n.f == number_text::form::nan) s.fail(syntax_error, io_failure::fault::not_finite);
+    const std::size_t stop = static_cast<std::size_t>(n.last - s.rec.data());
+    if (stop < s.rec.size() && s.rec[stop] == '/') s.fail(syntax_error, io_failure::fault::fraction);
+}
+
 void read_number(scanner& s, const target& t) {
     number_text n;
     scan_checked(s, n);
+    if (t.strict) check_strict_number(s, n);
     switch (t.k) {
         case target::kind::real: store_real(t, checked_real(s, n)); return;
         case target::kind::integer:
@@ -143,10 +157,12 @@ void pair_blanks(scanner& s) {
     if (!s.skip_blanks()) s.fail(syntax_error);
 }
 
-double pair_part(scanner& s) {
+double pair_part(scanner& s, bool strict) {
     pair_blanks(s);
     number_text n;
     scan_checked(s, n);
+    if (strict && (n.f == number_text::form::infinity || n.f == number_text::form::nan))
+        s.fail(syntax_error, io_failure::fault::not_finite);
     return checked_real(s, n);
 }
 
@@ -159,11 +175,11 @@ void pair_expect(scanner& s, char c) {
 // (a, b) for a real target stores a; b must be a valid number too. After the
 // closing parenthesis the value ends like any other: blank, comma, slash or
 // record end.
-double read_pair(scanner& s) {
+double read_pair(scanner& s, bool strict) {
     ++s.pos;
-    double a = pair_part(s);
+    double a = pair_part(s, strict);
     pair_expect(s, ',');
-    pair_part(s);
+    pair_part(s, strict);
     pair_expect(s, ')');
     if (!s.ends_at(s.pos, value_end)) s.fail(syntax_error);
     return a;
@@ -177,6 +193,19 @@ int flag_form(const scanner& s) {
     if (c == 't') return 1;
     if (c == 'f') return 0;
     return -1;
+}
+
+// Whether [from, to) is one of the flag words a strict flag takes: T, F, TRUE or
+// FALSE in any case, bare or between full stops.
+bool strict_flag_word(std::string_view rec, std::size_t from, std::size_t to) {
+    std::string_view w = rec.substr(from, to - from);
+    if (w.size() >= 3 && w.front() == '.' && w.back() == '.') w = w.substr(1, w.size() - 2);
+    if (w.size() == 1) return true;  // T or F: the caller saw the letter
+    const std::string_view full = (w[0] | 0x20) == 't' ? "true" : "false";
+    if (w.size() != full.size()) return false;
+    for (std::size_t i = 0; i < w.size(); ++i)
+        if (static_cast<char>(w[i] | 0x20) != full[i]) return false;
+    return true;
 }
 
 enum class shape : std::uint8_t { plain, quoted, pair };
@@ -196,14 +225,18 @@ shape read_value(scanner& s, const target& t, double& pair_real) {
     if (c == '(') {
         // Only a real takes a pair; an integer or a flag given one fails with 59.
         if (t.k != target::kind::real) s.fail(syntax_error);
-        pair_real = read_pair(s);
+        pair_real = read_pair(s, t.strict);
         store_real(t, pair_real);
         return shape::pair;
     }
     int truth = flag_form(s);
     if (truth >= 0) {
+        // A strict real or integer takes no flag word, a strict flag only whole ones.
+        if (t.strict && t.k != target::kind::flag) s.fail(syntax_error);
+        const std::size_t from = s.pos;
         // Only the letter counts; the rest of the word is passed over.
         while (!s.ends_at(s.pos, word_end)) ++s.pos;
+        if (t.strict && !strict_flag_word(s.rec, from, s.pos)) s.fail(syntax_error, io_failure::fault::not_a_flag);
         if (t.k == target::kind::real) {
             store_real(t, truth ? -1.0 : 0.0);
         } else {
@@ -244,11 +277,14 @@ void scan(scanner& s, std::span<const target> targets) {
             // The separator of the value before it, or else a null value: at the
             // start of the read, or after another comma (across record ends too).
             ++s.pos;
-            if (!begun || comma_passed) ++t;
+            if (!begun || comma_passed) s.null_values(targets.subspan(t++, 1));
             begun = comma_passed = true;
             continue;
         }
-        if (c == '/') return;
+        if (c == '/') {
+            if (s.ending == at_record_end::incomplete) throw record_incomplete{};
+            return;
+        }
         begun = true;
         comma_passed = false;
         s.value_at = s.pos;
@@ -264,7 +300,9 @@ void scan(scanner& s, std::span<const target> targets) {
                 // comma that follows is their separator (r*, ), the slash then ends
                 // the read (r*/).
                 if (s.ends_at(s.pos, value_end)) {
-                    t += std::min(count, n - t);
+                    const std::size_t nulls = std::min(count, n - t);
+                    s.null_values(targets.subspan(t, nulls));
+                    t += nulls;
                     continue;
                 }
             }

@@ -32,7 +32,8 @@ enum : std::uint8_t {
     c_close = 4,      // closing parenthesis
     c_star = 8,
     c_nul = 16,
-    c_cr = 32,  // a carriage return of a file
+    c_cr = 32,     // a carriage return of a file
+    c_comma = 64,  // the comma alone, of the separators
 };
 inline constexpr std::uint8_t c_space = c_blank | c_cr;  // passed over between values
 inline constexpr std::uint8_t number_end = c_blank | c_separator | c_close | c_star;
@@ -50,7 +51,7 @@ constexpr classes make_classes(bool file) {
     t.c[static_cast<unsigned char>('\t')] = c_blank;
     t.c[static_cast<unsigned char>('\n')] = c_blank;
     if (file) t.c[static_cast<unsigned char>('\r')] = c_cr;
-    t.c[static_cast<unsigned char>(',')] = c_separator;
+    t.c[static_cast<unsigned char>(',')] = c_separator | c_comma;
     t.c[static_cast<unsigned char>('/')] = c_separator;
     t.c[static_cast<unsigned char>(')')] = c_close;
     t.c[static_cast<unsigned char>('*')] = c_star;
@@ -65,7 +66,7 @@ inline constexpr classes line_classes = make_classes(false);
 enum class at_record_end : std::uint8_t {
     read_on,     // the next record of the file (none: end of file)
     source_end,  // the end of the source: an in-memory line, one word
-    incomplete,  // raises record_incomplete: the values must come from one record
+    incomplete,  // raises record_incomplete: the values must come from one record, every one given
 };
 
 struct record_incomplete {};
@@ -87,7 +88,7 @@ struct scanner {
 
     scanner(const classes& c, input_file* f, int u) : cls(c.c), in(f), unit(u) {}
 
-    [[noreturn]] void fail(int number) const;
+    [[noreturn]] void fail(int number, io_failure::fault why = io_failure::fault::none) const;
     bool next() {
         if (ending != at_record_end::read_on) {
             if (ending == at_record_end::incomplete) throw record_incomplete{};
@@ -109,6 +110,13 @@ struct scanner {
             if (pos < rec.size()) return true;
             if (!next()) return false;
         }
+    }
+    // Null values for these targets: nothing assigned. A read whose values must
+    // all be given takes them only for flags.
+    void null_values(std::span<const target> t) const {
+        if (ending != at_record_end::incomplete) return;
+        for (const target& x : t)
+            if (x.k != target::kind::flag) throw record_incomplete{};
     }
     void append(const char* p, std::size_t n) {
         if (n > max_text - text_len) fail(syntax_error);
@@ -137,9 +145,10 @@ void scan(scanner& s, std::span<const target> targets);
 std::size_t plain_run(scanner& s, const target* t, std::size_t n);
 
 // A record [p, end) that holds, after blanks, three plain reals (and then three
-// plain flags): true, and the values stored, when plain_run would take them all
-// there (plain_decimal.cpp). A value may be stored before a false.
-bool plain_row3(const std::uint8_t* cls, const char* p, const char* end, double* r);
-bool plain_row3_flags3(const std::uint8_t* cls, const char* p, const char* end, double* r, std::int32_t* f);
+// plain flags): the end of the last value, and the values stored, when
+// plain_run would take them all there (plain_decimal.cpp); else null. A value
+// may be stored before a null.
+const char* plain_row3(const std::uint8_t* cls, const char* p, const char* end, double* r);
+const char* plain_row3_flags3(const std::uint8_t* cls, const char* p, const char* end, double* r, std::int32_t* f);
 
 }  // namespace textio

@@ -69,13 +69,20 @@ void batch_lines::completed(std::size_t index, const outcome& o) {
     }
     if (o.status == 0) {
         ++converted_;
-        progress(false);
-        return;
+        if (o.notice.empty() || c_.quiet) {
+            progress(false);
+            return;
+        }
+    } else {
+        ++failed_;
     }
-    ++failed_;
     std::string text = progress_shown_ ? std::string(texts::clear_line) : std::string();
     progress_shown_ = false;
-    write_text(2, text + failure_lines(line_name(in), o));
+    if (o.status == 0) {
+        write_text(2, text.append(line_name(in)).append(texts::line_separator).append(o.notice).append("\n"));
+    } else {
+        write_text(2, text + failure_lines(line_name(in), o));
+    }
     progress(true);
 }
 

@@ -114,6 +114,21 @@ inline constexpr std::string_view label_named_nothing = "velkorin: %s %s=%s name
 // Moves to the start of the line and clears it (a terminal's control sequence).
 inline constexpr std::string_view clear_line = "\r\033[K";
 
+// A converted input's labels without a names line, after "INPUT: ". %s: the
+// labels as STRU writes them, one blank between; then the POTCAR's path.
+inline constexpr std::string_view labels_from_positions = "no species names line; labels %s taken from the position lines";
+inline constexpr std::string_view labels_from_title = "no species names line; labels %s taken from the title";
+inline constexpr std::string_view labels_from_potcar = "no species names line; labels %s taken from %s";
+inline constexpr std::string_view labels_numbered = "no species names line; labels %s used (give --elements or --potcar)";
+
+// The report's "labels_from" values, by where the labels came from.
+inline constexpr std::string_view labels_from_names_line = "names line";
+inline constexpr std::string_view labels_from_elements = "elements";
+inline constexpr std::string_view labels_from_potcar_file = "potcar";
+inline constexpr std::string_view labels_from_position_lines = "positions";
+inline constexpr std::string_view labels_from_title_words = "title";
+inline constexpr std::string_view labels_from_none = "none";
+
 // How texts name standard input.
 inline constexpr std::string_view standard_input = "standard input";
 

@@ -33,7 +33,8 @@ using velkorin::outcome;
 outcome settle(const velkorin::input& in, const velkorin::command_line& c, bool alone, bool told) {
     velkorin::gzip_input gz;
     std::string labels_named;
-    const velkorin::conversion how{in.output == "-", c.check, &c.stru, &gz, in.path, alone, &labels_named};
+    velkorin::labels_found labels;
+    const velkorin::conversion how{in.output == "-", c.check, &c.stru, &gz, in.path, alone, &labels_named, &labels};
     outcome o;
     const textio::source source = velkorin::source_for(in, gz);
     try {
@@ -60,6 +61,8 @@ outcome settle(const velkorin::input& in, const velkorin::command_line& c, bool 
     textio::close_all(false);
     velkorin::release(gz);
     o.labels_named = std::move(labels_named);
+    o.labels = velkorin::labels_origin(how, labels);
+    if (o.status == 0) o.notice = velkorin::labels_notice(o.labels, labels);
     return o;
 }
 
@@ -94,6 +97,9 @@ int run(int argc, char** argv) {
         const bool named = velkorin::names_inputs(c);
         o = settle(in, c, true, !named);
         if (named && o.status != 0) velkorin::write_text(2, velkorin::failure_lines(velkorin::line_name(in), o));
+        // A run that names its input says where labels without a names line came from.
+        if (named && !o.notice.empty() && !c.quiet)
+            velkorin::write_text(2, std::string(velkorin::line_name(in)) + ": " + o.notice + "\n");
     }
     velkorin::add_line(report, velkorin::given_name(in), in.output, o.status == 0 && !o.skipped && !c.check, o);
     velkorin::flush(report);

@@ -1,9 +1,14 @@
 // How one input's conversion ended, as a batch reports it.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace velkorin {
+
+// Where the species labels of an input came from; unknown when it failed before
+// they were settled.
+enum class label_origin : std::uint8_t { unknown, names_line, elements, potcar, positions, title, numbered };
 
 struct outcome {
     int status = 0;       // the exit status a run of this input alone gives; 128 + N when killed by signal N
@@ -15,6 +20,8 @@ struct outcome {
     // '1' when it named a species of this input, '0' when not; empty when the
     // input's species were not resolved (it failed before, or none was asked).
     std::string labels_named;
+    label_origin labels = label_origin::unknown;
+    std::string notice;   // for a converted input whose labels come from no names line or --elements; else empty
 };
 
 }  // namespace velkorin

@@ -30,6 +30,20 @@ std::size_t utf8_length(std::string_view text, std::size_t i) {
     return n;
 }
 
+// The report's word for where the labels came from; empty when unknown.
+std::string_view labels_from_text(label_origin from) {
+    switch (from) {
+        case label_origin::names_line: return texts::labels_from_names_line;
+        case label_origin::elements: return texts::labels_from_elements;
+        case label_origin::potcar: return texts::labels_from_potcar_file;
+        case label_origin::positions: return texts::labels_from_position_lines;
+        case label_origin::title: return texts::labels_from_title_words;
+        case label_origin::numbered: return texts::labels_from_none;
+        case label_origin::unknown: break;
+    }
+    return {};
+}
+
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
@@ -86,6 +100,13 @@ void append_report_line(std::string& out, std::string_view input, std::string_vi
     std::string message = o.message;
     if (!o.where.empty()) message += "\n" + o.where;
     append_json_string(out, message);
+    out += ", \"labels_from\": ";
+    const std::string_view from = labels_from_text(o.labels);
+    if (from.empty()) {
+        out += "null";
+    } else {
+        append_json_string(out, from);
+    }
     out += "}\n";
 }
 

@@ -22,18 +22,20 @@ namespace velkorin {
 
 namespace {
 
-// A record: index, status, flags, the length of each text, then the texts.
-// At most PIPE_BUF bytes, so that spawners writing at once never interleave.
-constexpr std::size_t texts_in_record = 4;
+// A record: index, status, flags (with the labels' origin from bit 8), the
+// length of each text, then the texts. At most PIPE_BUF bytes, so that spawners
+// writing at once never interleave.
+constexpr std::size_t texts_in_record = 5;
 constexpr std::size_t head_bytes = (3 + texts_in_record) * sizeof(std::uint32_t);
 constexpr std::size_t record_most = PIPE_BUF;
 constexpr std::uint32_t flag_skipped = 1;
+constexpr int origin_shift = 8;
 
 // The texts in the order they are sent and, when the record is full, kept: the
 // short ones first.
 template <class O>
 auto record_texts(O& o) {
-    return std::array{&o.labels_named, &o.message, &o.system, &o.where};
+    return std::array{&o.labels_named, &o.message, &o.system, &o.where, &o.notice};
 }
 static_assert(std::tuple_size_v<decltype(record_texts(std::declval<outcome&>()))> == texts_in_record);
 
@@ -41,7 +43,8 @@ std::string encode(std::size_t index, const outcome& o) {
     // Texts cut to fit (a message names one path: this only cuts the longest ones).
     std::size_t room = record_most - head_bytes;
     std::uint32_t head[3 + texts_in_record] = {static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(o.status),
-                                               o.skipped ? flag_skipped : 0};
+                                               (o.skipped ? flag_skipped : 0) |
+                                                   static_cast<std::uint32_t>(o.labels) << origin_shift};
     std::string b(head_bytes, '\0');
     std::size_t k = 3;
     for (const std::string* t : record_texts(o)) {
@@ -70,6 +73,7 @@ std::size_t decode(std::string_view bytes, std::size_t& index, outcome& o) {
         t->assign(bytes.substr(at, head[k]));
         at += head[k++];
     }
+    o.labels = static_cast<label_origin>((head[2] >> origin_shift) & 0xFF);
     return total;
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,22 +65,30 @@ std::optional<std::string> scratch_dir::get(const std::string& name) const {
     return slurp(file(name));
 }
 
+std::vector<std::string> scratch_dir::names(const std::string& sub) const {
+    std::vector<std::string> v;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(sub.empty() ? path : file(sub), ec))
+        v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
 run_result run_velkorin(const std::string& dir, const std::vector<std::string>& args,
                         const std::vector<std::string>& prefix, const std::string& stdin_path) {
     return run_program(VELKORIN_BIN, dir, args, prefix, stdin_path);
 }
 
-run_result run_program(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
-                       const std::vector<std::string>& prefix, const std::string& stdin_path) {
-    scratch_dir io;
-    std::string out_path = io.file("stdout"), err_path = io.file("stderr");
+pid_t start_program(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
+                    const std::vector<std::string>& prefix, const std::string& stdin_path,
+                    const std::string& stdout_path, const std::string& stderr_path) {
     std::vector<std::string> argv = prefix;
     argv.push_back(program);
     argv.insert(argv.end(), args.begin(), args.end());
     pid_t pid = ::fork();
     if (pid == 0) {
-        int o = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        int e = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int o = ::open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int e = ::open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         int n = ::open(stdin_path.c_str(), O_RDONLY);
         if (o < 0 || e < 0 || n < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
         ::dup2(n, 0);
@@ -91,6 +100,14 @@ run_result run_program(const std::string& program, const std::string& dir, const
         ::execvp(cargv[0], cargv.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+run_result run_program(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
+                       const std::vector<std::string>& prefix, const std::string& stdin_path) {
+    scratch_dir io;
+    std::string out_path = io.file("stdout"), err_path = io.file("stderr");
+    const pid_t pid = start_program(program, dir, args, prefix, stdin_path, out_path, err_path);
     int wstatus = 0;
     rusage ru{};
     ::wait4(pid, &wstatus, 0, &ru);
@@ -102,6 +119,10 @@ run_result run_program(const std::string& program, const std::string& dir, const
     r.out = slurp(out_path);
     r.err = slurp(err_path);
     return r;
+}
+
+std::string example(const std::string& name, const std::string& file) {
+    return slurp(std::string(VELKORIN_SOURCE_DIR) + "/examples/" + name + "/" + file);
 }
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }

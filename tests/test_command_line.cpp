@@ -28,13 +28,6 @@ using namespace testing_support;
 
 namespace {
 
-std::string example(const std::string& name, const std::string& file) {
-    std::ifstream in(std::string(VELKORIN_SOURCE_DIR) + "/examples/" + name + "/" + file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 const std::string gan = example("gan", "POSCAR");
 const std::string gan_stru = example("gan", "STRU");
 const std::string bad_lattice = "x\n1.0\n0 0 0\n0 0 0\n0 0 0\nSi\n1\nDirect\n0 0 0\n";

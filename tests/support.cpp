@@ -8,7 +8,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -31,6 +35,24 @@ std::string slurp(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// chdir, one component at a time for a path longer than the system takes whole.
+bool change_directory(const std::string& dir) {
+    if (::chdir(dir.c_str()) == 0) return true;
+    if (errno != ENAMETOOLONG) return false;
+    std::size_t start = 0;
+    if (dir.front() == '/') {
+        if (::chdir("/") != 0) return false;
+        start = 1;
+    }
+    while (start < dir.size()) {
+        std::size_t end = dir.find('/', start);
+        if (end == std::string::npos) end = dir.size();
+        if (end > start && ::chdir(dir.substr(start, end - start).c_str()) != 0) return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 }  // namespace
@@ -90,7 +112,7 @@ pid_t start_program(const std::string& program, const std::string& dir, const st
         int o = ::open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         int e = ::open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         int n = ::open(stdin_path.c_str(), O_RDONLY);
-        if (o < 0 || e < 0 || n < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+        if (o < 0 || e < 0 || n < 0 || !change_directory(dir)) ::_exit(127);
         ::dup2(n, 0);
         ::dup2(o, 1);
         ::dup2(e, 2);
@@ -119,6 +141,22 @@ run_result run_program(const std::string& program, const std::string& dir, const
     r.out = slurp(out_path);
     r.err = slurp(err_path);
     return r;
+}
+
+int fifo_with_writer(const std::string& path) {
+    if (::mkfifo(path.c_str(), 0666) != 0) return -1;
+    return ::open(path.c_str(), O_RDWR);
+}
+
+int interrupt_held_run(pid_t pid, int writer, const std::string& bytes) {
+    ::kill(pid, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool written = ::write(writer, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    EXPECT_TRUE(written);
+    ::close(writer);
+    int ws = 0;
+    ::waitpid(pid, &ws, 0);
+    return ws;
 }
 
 std::string example(const std::string& name, const std::string& file) {

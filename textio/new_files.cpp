@@ -113,8 +113,16 @@ struct stop_signals_held {
     stop_signals_held& operator=(const stop_signals_held&) = delete;
 };
 
-// Makes the new file in dir; the descriptor, or -1 with errno.
-int make(std::string_view dir, const char* prefix, new_file& f) {
+// The file-creation mask, which only reading it changes (and sets back).
+mode_t current_umask() {
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+}
+
+// Makes the new file in dir with the permission bits of `mode` less the umask;
+// the descriptor, or -1 with errno.
+int make(std::string_view dir, const char* prefix, mode_t mode, new_file& f) {
     const std::size_t prefix_len = std::strlen(prefix);
     if (dir.size() + prefix_len + random_chars >= PATH_MAX) {
         errno = ENAMETOOLONG;
@@ -139,7 +147,7 @@ int make(std::string_view dir, const char* prefix, new_file& f) {
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         fill_random(chars);
-        fd = ::open(s->path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(s->path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST && errno != EINTR) break;
     }
     if (fd < 0) return -1;
@@ -184,14 +192,16 @@ new_file_plan begin_new_file(std::string_view name, std::string_view path, const
             mode = st.st_mode & 07777;
         }
     }
-    if (make(directory_of(name), prefix, f) < 0) {
+    if (make(directory_of(name), prefix, exists ? mode & 0777 : 0666, f) < 0) {
         const int e = errno;
         if (!exists || e == EACCES || e == EROFS || e == ENAMETOOLONG) return new_file_plan::direct;
         error = e;
         return new_file_plan::failed;
     }
-    if (exists) {
-        // The bits of the file replaced; a file system that keeps none keeps the new file's.
+    // The bits of the file replaced, when the umask took some of them (a change
+    // of the new inode saved in most runs); a file system that keeps none keeps
+    // the new file's.
+    if (exists && (mode & ~current_umask()) != mode) {
         [[maybe_unused]] const int ignored = ::fchmod(f.fd, mode);
     }
     return new_file_plan::made;

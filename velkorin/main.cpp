@@ -94,6 +94,8 @@ int run(int argc, char** argv) {
         return 0;
     }
     const std::vector<velkorin::input> inputs = velkorin::resolve_inputs(c);
+    // A run of one conversion removes the report's new file too when stopped, also before it starts.
+    if (c.have_report && inputs.size() == 1) velkorin::catch_stop_signals(true);
     velkorin::report_file report = c.have_report ? velkorin::open_report(c.report) : velkorin::report_file{};
     if (inputs.size() != 1) return with_report_closed(report, velkorin::run_batch(inputs, c, batch_child, report));
     const velkorin::input& in = inputs.front();

@@ -140,7 +140,7 @@ int make(std::string_view dir, const char* prefix, mode_t mode, new_file& f) {
         errno = EMFILE;
         return -1;
     }
-    std::memcpy(s->path, dir.data(), dir.size());
+    if (!dir.empty()) std::memcpy(s->path, dir.data(), dir.size());
     std::memcpy(s->path + dir.size(), prefix, prefix_len);
     char* chars = s->path + dir.size() + prefix_len;
     chars[random_chars] = '\0';

@@ -233,7 +233,10 @@ int commit_new_file(new_file& f, std::string_view name, bool& at_close) {
         return EISDIR;
     }
     // No old file, or a file system that cannot exchange: a plain rename.
-    if ((errno != ENOENT && errno != EINVAL) || ::rename(f.path, n.c_str()) != 0) {
+    const int exchange_error = errno;
+    const bool plain = exchange_error == ENOENT || exchange_error == EINVAL || exchange_error == ENOSYS ||
+                       exchange_error == ENOTSUP || exchange_error == EXDEV;
+    if (!plain || ::rename(f.path, n.c_str()) != 0) {
         const int e = errno;
         discard_new_file(f);
         return e;

@@ -247,7 +247,8 @@ int commit_new_file(new_file& f, std::string_view name, bool& at_close) {
 
 void discard_new_file(new_file& f) {
     if (f.fd >= 0) ::close(f.fd);
-    if (f.path != nullptr) ::unlink(f.path);
+    // A forked child that drops its copy of the parent's entry leaves the file to the parent.
+    if (f.path != nullptr && f.slot >= 0 && slots[f.slot].owner == ::getpid()) ::unlink(f.path);
     release(f);
 }
 

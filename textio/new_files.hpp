@@ -37,7 +37,8 @@ new_file_plan begin_new_file(std::string_view name, std::string_view path, const
 // which step failed.
 int commit_new_file(new_file& f, std::string_view name, bool& at_close);
 
-// Closes and removes the new file.
+// Closes and removes the new file (one this process made: a forked child only
+// closes its descriptor).
 void discard_new_file(new_file& f);
 
 // Removes every new file this process has made and not yet committed or

@@ -11,6 +11,7 @@
 #include "textio/connections.hpp"
 #include "textio/io_failure.hpp"
 #include "velkorin/command_texts.hpp"
+#include "velkorin/new_file_prefix.hpp"
 #include "velkorin/stru_writer.hpp"
 
 namespace velkorin {
@@ -80,7 +81,8 @@ void convert(const textio::source& input, std::string_view output_path, const co
         write_stru(textio::unit_stdout, species);
         return;
     }
-    textio::connect_output(unit_stru, output_path);
+    // Replaced whole: a failed or stopped run leaves the old STRU as it was.
+    textio::connect_output(unit_stru, output_path, new_file_prefix);
     write_stru(unit_stru, species);
 }
 

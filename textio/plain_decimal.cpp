@@ -3,6 +3,7 @@
 // or sixteen at a time.
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <system_error>
 
@@ -164,6 +165,11 @@ bool plain_row3(const std::uint8_t* cls, const char* p, const char* end, double*
 
 bool plain_row3_flags3(const std::uint8_t* cls, const char* p, const char* end, double* r, std::int32_t* f) {
     return plain_row_of<3, 3>(cls, p, end, r, f);
+}
+
+const char* plain_decimal(const std::uint8_t* cls, const char* p, const char* end, double& v) {
+    const char* q = plain_real(cls, real_target(v), p, end);
+    return q != nullptr && std::isfinite(v) ? q : nullptr;
 }
 
 std::size_t plain_run(scanner& s, const target* t, std::size_t n) {

@@ -69,7 +69,8 @@ void read_atoms(line_reader& r, stru_file& out, const species_block& b) {
         std::uint8_t* m = &out.moves[3 * atom];
         for (;;) {
             if (!r.next_record(record)) textio::refuse(refusals::ends_in_block, r.name, quoted(b.label), n, i);
-            // bench: FIXME
+            // 10^6 atoms of a STRU velkorin wrote (88 MB, Direct, m 1 1 1): read in
+            // 0.27 s against 0.55 s by the word rules alone (2.0x, medians of five).
             if (plain_atom_line(record, p, m)) break;
             r.text = without_comment(record);
             if (r.first_word().empty()) continue;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,30 @@ TEST(StruReader, WhatVelkorinWritesReadsBack) {
               "block Cu species 0 magnetism 0 atoms 4 line 19\nblock O species 1 magnetism 0 atoms 1 line 26\n"
               "atom 0: 0 0 0 m 0 0 0\natom 1: 0.5 0.5 0.09025 m 0 0 0\natom 2: 0 0 0.1805 m 1 1 1\n"
               "atom 3: 0.5 0.5 0.27075 m 1 1 1\natom 4: 0 0 0.31175 m 0 0 1\n");
+}
+
+// Atom lines in the plain form and the same lines with a comment, which the
+// word rules take: the same values to the bit.
+TEST(StruReader, PlainAtomLinesReadAsByTheWordRules) {
+    const std::string lines[] = {
+        "0.1234567890123456 -0.9876543210987654 0.5000000000000001",
+        "  1234567.8901234567   -0.0000000000000001 12345678901234567890.5  m  0  1  0",
+        "0.3 0.7 0.1 1 0 1",
+        "-0 .5 5. m 1 1 1",
+        "0.33333333333333333333333 1e-5 -2.5E+3",
+    };
+    std::string plain, commented;
+    for (const std::string& l : lines) {
+        plain += l + "\n";
+        commented += l + " # the word rules\n";
+    }
+    const std::string head = "ATOMIC_SPECIES\nX 1\nLATTICE_CONSTANT\n1\nLATTICE_VECTORS\n1 0 0\n0 1 0\n0 0 1\n"
+                             "ATOMIC_POSITIONS\nCartesian\nX\n0\n5\n";
+    const stru_file a = read(head + plain), b = read(head + commented);
+    ASSERT_EQ(a.atoms(), 5u);
+    EXPECT_EQ(std::memcmp(a.positions.data(), b.positions.data(), a.positions.size() * sizeof(double)), 0);
+    EXPECT_EQ(a.moves, b.moves);
+    EXPECT_EQ(dump(a), dump(b));
 }
 
 struct refusal_case {

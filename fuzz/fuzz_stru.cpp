@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "mod_poscar/refusals.hpp"
+#include "fills.hpp"
 #include "mod_stru/refusals.hpp"
 #include "mod_stru/stru_reader.hpp"
 #include "textio/io_failure.hpp"
@@ -33,24 +33,6 @@ namespace sr = mod_stru::refusals;
     std::fprintf(stderr, "\n*** velkorin fuzz stru: %s\n", what.c_str());
     std::fflush(stderr);
     std::abort();
-}
-
-// Whether the line is the format with its %d filled by digits and its %s by any text.
-bool fills(std::string_view format, std::string_view line) {
-    if (format.empty()) return line.empty();
-    if (format.substr(0, 2) == "%d") {
-        std::size_t n = 0;
-        while (n < line.size() && line[n] >= '0' && line[n] <= '9') ++n;
-        for (std::size_t k = n; k >= 1; --k)
-            if (fills(format.substr(2), line.substr(k))) return true;
-        return false;
-    }
-    if (format.substr(0, 2) == "%s") {
-        for (std::size_t k = 0; k <= line.size(); ++k)
-            if (fills(format.substr(2), line.substr(k))) return true;
-        return false;
-    }
-    return !line.empty() && line[0] == format[0] && fills(format.substr(1), line.substr(1));
 }
 
 constexpr const textio::refusal_text* table[] = {

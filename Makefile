@@ -35,8 +35,8 @@ check-sanitize: tools
 	  ctest --output-on-failure -j $(JOBS)
 
 # The fuzz targets (clang, libFuzzer): the whole conversion for FUZZ_SECONDS, then
-# the overlap test and the bulk reading of position records for a quarter of that
-# each; FUZZ_JOBS processes in parallel.
+# the overlap test, the bulk reading of position records and the STRU reader for
+# a quarter of that each; FUZZ_JOBS processes in parallel.
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
 fuzz:
@@ -46,6 +46,7 @@ fuzz:
 	FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run build-fuzz $(FUZZ_SECONDS) convert
 	FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run build-fuzz $$(( $(FUZZ_SECONDS) / 4 + 1 )) overlap
 	FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run build-fuzz $$(( $(FUZZ_SECONDS) / 4 + 1 )) rows
+	FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run build-fuzz $$(( $(FUZZ_SECONDS) / 4 + 1 )) stru
 
 # Whole-run benchmark against the I/O floor (bench/run_bench; BENCH_SIZES etc. tune it), then the
 # command line: a batch of directories and one small conversion (bench/run_cli_bench).

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fills.hpp"
 #include "mod_poscar/overlap.hpp"
 #include "mod_poscar/poscar.hpp"
 #include "mod_poscar/refusals.hpp"
@@ -290,25 +291,6 @@ void check_stru(const std::string& stru) {
     }
     if (r != rec.size()) fault("records after the last atom: " + quote(rec[r]));
     if (static_cast<std::int64_t>(atom) != mp::nions) fault("atom records do not add up to nions");
-}
-
-// Whether the line is the format with its %d filled by digits and its %s by
-// any text.
-bool fills(std::string_view format, std::string_view line) {
-    if (format.empty()) return line.empty();
-    if (format.substr(0, 2) == "%d") {
-        std::size_t n = 0;
-        while (n < line.size() && line[n] >= '0' && line[n] <= '9') ++n;
-        for (std::size_t k = n; k >= 1; --k)
-            if (fills(format.substr(2), line.substr(k))) return true;
-        return false;
-    }
-    if (format.substr(0, 2) == "%s") {
-        for (std::size_t k = 0; k <= line.size(); ++k)
-            if (fills(format.substr(2), line.substr(k))) return true;
-        return false;
-    }
-    return !line.empty() && line[0] == format[0] && fills(format.substr(1), line.substr(1));
 }
 
 void check_refusal(const textio::refusal& f) {

@@ -188,6 +188,11 @@ const char* plain_row3_flags3(const std::uint8_t* cls, const char* p, const char
     return plain_row_of<3, 3>(cls, p, end, r, f);
 }
 
+const char* plain_decimal(const std::uint8_t* cls, const char* p, const char* end, double& v) {
+    const char* q = plain_real(cls, real_target(v), p, end);
+    return q != nullptr && std::isfinite(v) ? q : nullptr;
+}
+
 std::size_t plain_run(scanner& s, const target* t, std::size_t n) {
     const char* base = s.rec.data();
     const char* end = base + s.rec.size();

@@ -151,4 +151,9 @@ std::size_t plain_run(scanner& s, const target* t, std::size_t n);
 const char* plain_row3(const std::uint8_t* cls, const char* p, const char* end, double* r);
 const char* plain_row3_flags3(const std::uint8_t* cls, const char* p, const char* end, double* r, std::int32_t* f);
 
+// One plain real at p (p < end) as plain_run takes it, ending at end or before
+// a blank, separator or closing parenthesis of the classes: its end, with the
+// value in v; null when it is not plain or not finite (the full conversion decides).
+const char* plain_decimal(const std::uint8_t* cls, const char* p, const char* end, double& v);
+
 }  // namespace textio

@@ -1,0 +1,120 @@
+// The checks of a whole STRU: sections, block matching, the first label, the
+// lattice, the atoms, and the overlap test on Cartesian positions in angstrom.
+#include "mod_stru/checks.hpp"
+
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "mod_poscar/lattice.hpp"
+#include "mod_poscar/overlap.hpp"
+#include "mod_poscar/table_memory.hpp"
+#include "mod_stru/refusals.hpp"
+#include "textio/numeric.hpp"
+#include "textio/stops.hpp"
+
+namespace mod_stru {
+
+namespace {
+
+using mod_poscar::idx;
+using mod_poscar::matrix3;
+
+// Angstrom per bohr, as the lattice constant is written.
+constexpr double bohr_angstrom = 0.529177249;
+
+void check_sections(const sections_seen& seen, std::string_view name) {
+    for (const section s : {section::species, section::constant, section::vectors, section::positions}) {
+        if (seen.given[static_cast<std::size_t>(s)]) continue;
+        if (s == section::vectors) textio::refuse(refusals::no_vectors, name);
+        textio::refuse(refusals::no_section, name, section_keyword(s));
+    }
+}
+
+// The k-th block labelled X takes the k-th species line labelled X.
+void match_blocks(stru_file& f, std::string_view name) {
+    std::vector<bool> taken(f.species.size(), false);
+    for (species_block& b : f.blocks) {
+        std::size_t s = 0;
+        while (s < f.species.size() && (taken[s] || f.species[s].label != b.label)) ++s;
+        if (s == f.species.size()) textio::refuse(refusals::unlisted_species, b.label_line, name, std::string_view(b.label).substr(0, 20));
+        taken[s] = true;
+        b.species = s;
+    }
+}
+
+// The lattice in angstrom; the cell's volume must be finite and positive.
+matrix3 check_lattice(const stru_file& f) {
+    const double lc = f.lattice_constant;
+    if (!(std::isfinite(lc) && lc > 0)) textio::refuse(refusals::bad_lattice);
+    const double scale = lc * bohr_angstrom;
+    matrix3 latt, reciprocal;
+    for (std::size_t e = 0; e < latt.size(); ++e) latt[e] = f.vectors[e] * scale;
+    double volume;
+    mod_poscar::vec3 anorm, bnorm;
+    mod_poscar::recip(volume, latt, reciprocal, anorm, bnorm);
+    if (!(volume > 0 && volume <= DBL_MAX)) textio::refuse(refusals::bad_lattice);
+    return latt;
+}
+
+// The fractional point a centred mode measures from.
+mod_poscar::vec3 centre_of(coordinate_mode m) {
+    switch (m) {
+        case coordinate_mode::cartesian_angstrom_center_xy: return {0.5, 0.5, 0.0};
+        case coordinate_mode::cartesian_angstrom_center_xz: return {0.5, 0.0, 0.5};
+        case coordinate_mode::cartesian_angstrom_center_yz: return {0.0, 0.5, 0.5};
+        case coordinate_mode::cartesian_angstrom_center_xyz: return {0.5, 0.5, 0.5};
+        default: return {0.0, 0.0, 0.0};
+    }
+}
+
+// Each atom's Cartesian position in angstrom, one operation a step.
+void cartesian_angstrom(const stru_file& f, const matrix3& latt, std::vector<double>& out) {
+    const std::size_t n = f.atoms();
+    const double* p = f.positions.data();
+    const double scale = f.lattice_constant * bohr_angstrom;
+    mod_poscar::vec3 centre = centre_of(f.mode);
+    mod_poscar::dire2car(centre, centre, latt);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::span<const double, 3> in(p + 3 * i, 3);
+        const std::span<double, 3> c(&out[3 * i], 3);
+        switch (f.mode) {
+            case coordinate_mode::direct: mod_poscar::dire2car(in, c, latt); break;
+            case coordinate_mode::cartesian:
+                for (int k = 0; k < 3; ++k) c[k] = in[k] * scale;
+                break;
+            case coordinate_mode::cartesian_au:
+                for (int k = 0; k < 3; ++k) c[k] = in[k] * bohr_angstrom;
+                break;
+            default:
+                for (int k = 0; k < 3; ++k) c[k] = in[k] + centre[k];
+                break;
+        }
+    }
+}
+
+void check_overlap(const stru_file& f, const matrix3& latt) {
+    std::size_t i = 0, j = 0;
+    bool found = false;
+    mod_poscar::growing([&] {
+        std::vector<double> posca(f.positions.size());
+        cartesian_angstrom(f, latt, posca);
+        found = mod_poscar::first_overlap(posca, f.atoms(), i, j);
+    });
+    if (found) textio::refuse(refusals::overlap, i + 1, j + 1);
+}
+
+}  // namespace
+
+void check_stru(stru_file& f, const sections_seen& seen, std::string_view name) {
+    check_sections(seen, name);
+    match_blocks(f, name);
+    if (!f.blocks.empty() && (f.blocks[0].label.empty() || !textio::is_letter(f.blocks[0].label[0])))
+        textio::refuse(refusals::label_not_a_name, f.blocks[0].label_line, name,
+                       std::string_view(f.blocks[0].label).substr(0, 20));
+    const matrix3 latt = check_lattice(f);
+    if (f.atoms() == 0) textio::refuse(refusals::no_atoms, name);
+    check_overlap(f, latt);
+}
+
+}  // namespace mod_stru

@@ -46,13 +46,21 @@ outcome no_process_outcome(int error) {
     return o;
 }
 
+outcome worker_killed_outcome(int signal) {
+    outcome o;
+    o.status = 128 + signal;
+    o.message = filled(texts::worker_killed_by_signal, {std::to_string(signal)});
+    return o;
+}
+
 batch_lines::batch_lines(const std::vector<input>& inputs, const command_line& c, report_file& report)
-    : inputs_(inputs), c_(c), report_(report) {
+    : inputs_(inputs), c_(c), report_(report), told_(inputs.size(), 0) {
     show_progress_ = !c.quiet && inputs.size() >= progress_from && ::isatty(2) == 1;
 }
 
 void batch_lines::completed(std::size_t index, const outcome& o) {
     const input& in = inputs_[index];
+    told_[index] = 1;
     add_line(report_, given_name(in), in.output, o.status == 0 && !c_.check, o);
     if (o.status == 0) {
         ++converted_;
@@ -71,6 +79,7 @@ void batch_lines::completed(std::size_t index, const outcome& o) {
 
 void batch_lines::skipped(std::size_t index) {
     const input& in = inputs_[index];
+    told_[index] = 1;
     outcome o;
     o.skipped = true;
     o.message = filled(texts::skipped_exists, {in.output});
@@ -91,7 +100,16 @@ void batch_lines::progress(bool force) {
     progress_shown_ = true;
 }
 
-int batch_lines::finish(std::size_t not_started, bool interrupted) {
+int batch_lines::finish(int interrupted) {
+    std::size_t not_started = 0;
+    outcome stopped;
+    stopped.not_started = true;
+    stopped.message = texts::not_started;
+    for (std::size_t i = 0; i < inputs_.size(); ++i) {
+        if (told_[i] != 0) continue;
+        ++not_started;
+        add_line(report_, given_name(inputs_[i]), inputs_[i].output, false, stopped);
+    }
     if (progress_shown_) write_text(2, texts::clear_line);
     progress_shown_ = false;
     flush(report_);
@@ -99,12 +117,12 @@ int batch_lines::finish(std::size_t not_started, bool interrupted) {
         std::string text = filled(c_.check ? texts::summary_valid : texts::summary_converted,
                                 {number(converted_), number(failed_)});
         if (skipped_ > 0) text += filled(texts::summary_skipped, {number(skipped_)});
-        if (interrupted && not_started > 0) text += filled(texts::summary_not_started, {number(not_started)});
+        if (interrupted != 0 || not_started > 0) text += filled(texts::summary_not_started, {number(not_started)});
         text += '\n';
         write_text(2, text);
     }
-    if (interrupted) return 130;
-    return failed_ > 0 ? 10 : 0;
+    if (interrupted != 0) return interrupted;
+    return failed_ > 0 || not_started > 0 ? 10 : 0;
 }
 
 }  // namespace velkorin

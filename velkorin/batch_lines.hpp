@@ -17,14 +17,18 @@ public:
     batch_lines(const std::vector<input>& inputs, const command_line& c, report_file& report);
     void completed(std::size_t index, const outcome& o);
     void skipped(std::size_t index);
-    // Clears the progress line, prints the summary, flushes the report; the exit status.
-    int finish(std::size_t not_started, bool interrupted);
+    bool told(std::size_t index) const { return told_[index] != 0; }
+    // Reports the inputs not told as not started, clears the progress line,
+    // prints the summary, flushes the report; the exit status: `interrupted`
+    // (the status a signal asks for) when not 0.
+    int finish(int interrupted);
 
 private:
     void progress(bool force);
     const std::vector<input>& inputs_;
     const command_line& c_;
     report_file& report_;
+    std::vector<char> told_;
     std::size_t converted_ = 0, failed_ = 0, skipped_ = 0;
     bool show_progress_ = false;
     bool progress_shown_ = false;
@@ -35,6 +39,7 @@ private:
 std::string killed_text(int signal);
 std::string lost_text();
 outcome no_process_outcome(int error);
+outcome worker_killed_outcome(int signal);
 
 // Writes the whole text to a descriptor (EINTR retried; a refused write dropped).
 void write_text(int fd, std::string_view text);

@@ -87,6 +87,8 @@ inline constexpr std::string_view version_prefix = "velkorin ";
 // Several inputs, on standard error.
 inline constexpr std::string_view line_separator = ": ";
 inline constexpr std::string_view killed_by_signal = "killed by signal %s";
+inline constexpr std::string_view worker_killed_by_signal = "its worker was killed by signal %s";
+inline constexpr std::string_view not_started = "not started (interrupted)";
 inline constexpr std::string_view no_report = "the conversion ended without a report";
 inline constexpr std::string_view no_process = "no process could be started for it: %s";
 inline constexpr std::string_view skipped_exists = "skipped, '%s' exists";

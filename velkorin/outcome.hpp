@@ -10,6 +10,7 @@ struct outcome {
     std::string message;  // the refusal line (leading blanks trimmed) or the severe line; empty on success
     std::string where;    // "line L, <item>: <what>" when the failure says where it was found; else empty
     bool skipped = false; // -n and the output existed: nothing was read
+    bool not_started = false;  // a batch stopped before (or while) converting it: no status
 };
 
 }  // namespace velkorin

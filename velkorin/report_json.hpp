@@ -12,7 +12,8 @@ namespace velkorin {
 void append_json_string(std::string& out, std::string_view text);
 
 // Appends {"input": ..., "output": ..., "status": N, "message": "..."} and a line feed;
-// output is null when nothing would be written (--check, a skipped input).
+// output is null when nothing would be written (--check, a skipped input);
+// status is null for an input a stopped batch did not convert.
 void append_report_line(std::string& out, std::string_view input, std::string_view output, bool wrote,
                         const outcome& o);
 

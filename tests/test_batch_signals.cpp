@@ -315,10 +315,13 @@ TEST(BatchSignals, ProcessLimitCostsNoInput) {
             ::chmod(d.file(name).c_str(), 0777);
             args.push_back(name);
         }
-        // A user id of its own: the limit counts every process of the user.
+        // A user id no other process has (from this test's process id, so that
+        // copies of the test running at once differ): the limit counts every
+        // process of the user.
+        const std::string user = std::to_string(200000 + ::getpid() % 100000);
         const run_result got = run_velkorin(d.path, args,
                                             {"prlimit", "--nproc=" + std::to_string(r.processes), "setpriv",
-                                             "--reuid=47181", "--regid=47181", "--clear-groups", "--"});
+                                             "--reuid=" + user, "--regid=" + user, "--clear-groups", "--"});
         EXPECT_EQ(got.status, r.status);
         EXPECT_EQ(got.err, r.err);
         for (const std::string& name : names) {

@@ -79,8 +79,9 @@ inline constexpr std::string_view help =
     "      --incar FILE       the moments of the MAGMOM tag in FILE\n"
     "\n"
     "Exit status: 0 converted; 1-7 the input was refused; 8 a usage error; 10 some\n"
-    "of several inputs failed; 11 the options do not fit an input; 130 interrupted;\n"
-    "other numbers, a file could not be read or written (see the manual page).\n";
+    "of several inputs failed; 11 the options do not fit an input; 130, 143, 129\n"
+    "interrupted by SIGINT, SIGTERM, SIGHUP; other numbers, a file could not be read\n"
+    "or written (see the manual page).\n";
 
 inline constexpr std::string_view version_prefix = "velkorin ";
 

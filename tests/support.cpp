@@ -7,7 +7,12 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -30,6 +35,24 @@ std::string slurp(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// chdir, one component at a time for a path longer than the system takes whole.
+bool change_directory(const std::string& dir) {
+    if (::chdir(dir.c_str()) == 0) return true;
+    if (errno != ENAMETOOLONG) return false;
+    std::size_t start = 0;
+    if (dir.front() == '/') {
+        if (::chdir("/") != 0) return false;
+        start = 1;
+    }
+    while (start < dir.size()) {
+        std::size_t end = dir.find('/', start);
+        if (end == std::string::npos) end = dir.size();
+        if (end > start && ::chdir(dir.substr(start, end - start).c_str()) != 0) return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 }  // namespace
@@ -64,24 +87,32 @@ std::optional<std::string> scratch_dir::get(const std::string& name) const {
     return slurp(file(name));
 }
 
+std::vector<std::string> scratch_dir::names(const std::string& sub) const {
+    std::vector<std::string> v;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(sub.empty() ? path : file(sub), ec))
+        v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
 run_result run_velkorin(const std::string& dir, const std::vector<std::string>& args,
                         const std::vector<std::string>& prefix, const std::string& stdin_path) {
     return run_program(VELKORIN_BIN, dir, args, prefix, stdin_path);
 }
 
-run_result run_program(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
-                       const std::vector<std::string>& prefix, const std::string& stdin_path) {
-    scratch_dir io;
-    std::string out_path = io.file("stdout"), err_path = io.file("stderr");
+pid_t start_program(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
+                    const std::vector<std::string>& prefix, const std::string& stdin_path,
+                    const std::string& stdout_path, const std::string& stderr_path) {
     std::vector<std::string> argv = prefix;
     argv.push_back(program);
     argv.insert(argv.end(), args.begin(), args.end());
     pid_t pid = ::fork();
     if (pid == 0) {
-        int o = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        int e = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int o = ::open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int e = ::open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         int n = ::open(stdin_path.c_str(), O_RDONLY);
-        if (o < 0 || e < 0 || n < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+        if (o < 0 || e < 0 || n < 0 || !change_directory(dir)) ::_exit(127);
         ::dup2(n, 0);
         ::dup2(o, 1);
         ::dup2(e, 2);
@@ -91,6 +122,14 @@ run_result run_program(const std::string& program, const std::string& dir, const
         ::execvp(cargv[0], cargv.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+run_result run_program(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
+                       const std::vector<std::string>& prefix, const std::string& stdin_path) {
+    scratch_dir io;
+    std::string out_path = io.file("stdout"), err_path = io.file("stderr");
+    const pid_t pid = start_program(program, dir, args, prefix, stdin_path, out_path, err_path);
     int wstatus = 0;
     rusage ru{};
     ::wait4(pid, &wstatus, 0, &ru);
@@ -102,6 +141,26 @@ run_result run_program(const std::string& program, const std::string& dir, const
     r.out = slurp(out_path);
     r.err = slurp(err_path);
     return r;
+}
+
+int fifo_with_writer(const std::string& path) {
+    if (::mkfifo(path.c_str(), 0666) != 0) return -1;
+    return ::open(path.c_str(), O_RDWR);
+}
+
+int interrupt_held_run(pid_t pid, int writer, const std::string& bytes) {
+    ::kill(pid, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool written = ::write(writer, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    EXPECT_TRUE(written);
+    ::close(writer);
+    int ws = 0;
+    ::waitpid(pid, &ws, 0);
+    return ws;
+}
+
+std::string example(const std::string& name, const std::string& file) {
+    return slurp(std::string(VELKORIN_SOURCE_DIR) + "/examples/" + name + "/" + file);
 }
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }

@@ -1,5 +1,7 @@
 // Shared test helpers: scratch directories and whole-process runs of velkorin.
 #pragma once
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,8 @@ struct scratch_dir {
     std::string file(const std::string& name) const { return path + "/" + name; }
     void put(const std::string& name, const std::string& content) const;
     std::optional<std::string> get(const std::string& name) const;
+    // The names in the directory (or in its subdirectory sub), sorted, without . and ..
+    std::vector<std::string> names(const std::string& sub = "") const;
 };
 
 struct run_result {
@@ -35,6 +39,23 @@ run_result run_velkorin(const std::string& dir, const std::vector<std::string>& 
 run_result run_program(const std::string& program, const std::string& dir,
                        const std::vector<std::string>& args = {}, const std::vector<std::string>& prefix = {},
                        const std::string& stdin_path = "/dev/null");
+
+// Starts a program in dir (of any length) without waiting for it, its standard
+// streams on the three paths; the process id.
+pid_t start_program(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
+                    const std::vector<std::string>& prefix, const std::string& stdin_path = "/dev/null",
+                    const std::string& stdout_path = "/dev/null", const std::string& stderr_path = "/dev/null");
+
+// A FIFO made at path and opened by a writer that has not written yet, so that a
+// reader waits on it until the test writes: the writer's descriptor, or -1.
+int fifo_with_writer(const std::string& path);
+
+// SIGINT to a run held on such a FIFO, then the bytes written to it and the
+// writer closed: the run's wait status once it ends.
+int interrupt_held_run(pid_t pid, int writer, const std::string& bytes);
+
+// A file of the bundled examples (examples/NAME/FILE), or empty.
+std::string example(const std::string& name, const std::string& file);
 
 // The first line of a text, without its line feed.
 std::string first_line(const std::string& text);

@@ -28,13 +28,6 @@ using namespace testing_support;
 
 namespace {
 
-std::string example(const std::string& name, const std::string& file) {
-    std::ifstream in(std::string(VELKORIN_SOURCE_DIR) + "/examples/" + name + "/" + file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 const std::string gan = example("gan", "POSCAR");
 const std::string gan_stru = example("gan", "STRU");
 const std::string bad_lattice = "x\n1.0\n0 0 0\n0 0 0\n0 0 0\nSi\n1\nDirect\n0 0 0\n";
@@ -273,8 +266,7 @@ TEST(CommandLine, InterruptedBatchFinishesWhatRunsAndStops) {
     scratch_dir d;
     put_all(d, {{"b/POSCAR", gan}, {"c/POSCAR", gan}});
     std::filesystem::create_directories(d.file("a"));
-    ASSERT_EQ(::mkfifo(d.file("a/POSCAR").c_str(), 0666), 0);
-    const int writer = ::open(d.file("a/POSCAR").c_str(), O_RDWR);  // a writer that has not written yet
+    const int writer = fifo_with_writer(d.file("a/POSCAR"));
     ASSERT_GE(writer, 0);
     scratch_dir io;
     const pid_t pid = ::fork();
@@ -286,12 +278,7 @@ TEST(CommandLine, InterruptedBatchFinishesWhatRunsAndStops) {
         ::_exit(127);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ::kill(pid, SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_EQ(::write(writer, gan.data(), gan.size()), static_cast<ssize_t>(gan.size()));
-    ::close(writer);
-    int ws = 0;
-    ::waitpid(pid, &ws, 0);
+    const int ws = interrupt_held_run(pid, writer, gan);
     ASSERT_TRUE(WIFEXITED(ws));
     EXPECT_EQ(WEXITSTATUS(ws), 130);
     EXPECT_EQ(io.get("err"), "velkorin: 1 converted, 0 failed, 2 not started (interrupted)\n");

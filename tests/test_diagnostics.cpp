@@ -80,18 +80,13 @@ TEST(Diagnostic, FailedStackWalkEndsTheBlock) {
     EXPECT_EQ(text.substr(text.size() - 36), "\nStack trace terminated abnormally.\n");
 }
 
-TEST(RecordedPath, RelativeUnderTheWorkingDirectoryAbsoluteAsGivenTooLongIs43) {
+TEST(RecordedPath, RelativeUnderTheWorkingDirectoryAbsoluteAsGivenAnyLength) {
     char cwd[4097];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     EXPECT_EQ(textio::record_path("POSCAR", 2), std::string(cwd) + "/POSCAR");
     EXPECT_EQ(textio::record_path("/abs/STRU", 11), "/abs/STRU");
-    try {
-        textio::record_path("/" + std::string(4096, 'a'), 11);
-        ADD_FAILURE() << "no failure raised";
-    } catch (const textio::io_failure& f) {
-        EXPECT_EQ(f.number, 43);
-        EXPECT_EQ(f.unit, 11);
-    }
+    const std::string long_path = "/" + std::string(5000, 'a');
+    EXPECT_EQ(textio::record_path(long_path, 11), long_path);
 }
 
 TEST(RecordedPath, VanishedWorkingDirectoryGivesDotSlash) {

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "textio/new_files.hpp"
+
 namespace textio {
 
 // Allocates without value-initializing: a buffer's pages are touched only as
@@ -41,6 +43,16 @@ struct output_file {
     std::uint64_t written = 0;   // bytes written since the open
     byte_buffer buf;
     std::size_t used = 0;
+    // An output replaced whole: the new file written, and the name it takes at
+    // a clean close. A connection dropped without one removes the new file.
+    new_file fresh;
+    std::string name;
+    output_file() = default;
+    output_file(const output_file&) = delete;
+    output_file& operator=(const output_file&) = delete;
+    ~output_file() {
+        if (fresh.slot >= 0) discard_new_file(fresh);
+    }
 };
 
 // Bytes of one input unit, a window of its source. The bytes of [begin, end)

@@ -6,6 +6,7 @@
 
 #include "textio/connection_table.hpp"
 #include "textio/io_failure.hpp"
+#include "textio/new_files.hpp"
 
 namespace textio {
 
@@ -46,9 +47,25 @@ namespace {
 
 using connection_detail::table;
 
+// A new file takes its output's place only after a clean close.
+void commit(connection& c) {
+    output_file& o = *c.out;
+    o.fd = -1;
+    bool at_close = false;
+    if (const int err = commit_new_file(o.fresh, o.name, at_close))
+        raise_io_failure(at_close ? write_error : open_failure, c.unit, c.path, err);
+}
+
 void close_connection(connection& c, bool raise_errors) {
     if (c.out) {
-        if (raise_errors) {
+        output_file& o = *c.out;
+        if (o.fresh.slot >= 0 && (!raise_errors || o.failed)) {
+            // The run did not end well, or a write was refused (and raised): the
+            // output stays as it was.
+            discard_new_file(o.fresh);
+            o.fd = -1;
+        } else if (raise_errors) {
+            // A refusal leaves a new file to the connection's end, which removes it.
             flush(c);
             cut_to_written(c);
         } else {
@@ -58,9 +75,11 @@ void close_connection(connection& c, bool raise_errors) {
             } catch (const io_failure&) {
             }
         }
-        if (c.out->owns_fd && c.out->fd >= 0) {
-            ::close(c.out->fd);
-            c.out->fd = -1;
+        if (o.fresh.slot >= 0) {
+            commit(c);
+        } else if (o.owns_fd && o.fd >= 0) {
+            ::close(o.fd);
+            o.fd = -1;
         }
     }
     if (c.in && c.in->owns_fd && c.in->fd >= 0) {

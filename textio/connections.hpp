@@ -14,8 +14,8 @@ namespace textio {
 // ---- open rules (open_rules.cpp) ----
 
 // Full path under which a relative name is recorded: working directory, "/", name
-// ("./" in place of a working directory that cannot be found). Over 4096
-// characters raises 43.
+// ("./" in place of a working directory that cannot be found), of any length:
+// opening uses the name as given.
 std::string record_path(std::string_view name, int unit);
 
 // True unless the name (links followed) does not exist.
@@ -26,6 +26,14 @@ bool file_exists(std::string_view name);
 // Refused for permission, it is retried read-only (its first write raises 47).
 // A FIFO is opened for writing only and needs a reader already (else 42).
 void connect_output(int unit, std::string_view name);
+
+// Connects an output replaced whole: its records go to a new file in its
+// directory (new_file_prefix and six characters), renamed over it at a clean
+// close of the unit and removed at any other (new_files.hpp says when the
+// output is written where it is instead, as above). Failures name the output,
+// never the new file; a new file that cannot be made beside an existing output
+// raises the open's failure; a refused rename raises 30.
+void connect_output(int unit, std::string_view name, const char* new_file_prefix);
 
 // Opens an existing file for reading; the descriptor, or raises with the
 // recorded path.
@@ -92,12 +100,13 @@ std::uint64_t bytes_searched(int unit);
 
 // ---- the table (connections.cpp) ----
 
-// Flushes and closes one unit. Raises on a refused write.
+// Flushes and closes one unit. Raises on a refused write, close or rename.
 void close_unit(int unit);
 
 // End-of-run close: flushes and closes every connection. With raise_errors the
 // first refused write is raised after all connections are closed; without, write
-// errors are ignored (the fatal path).
+// errors are ignored and outputs replaced whole keep their old content (the
+// fatal path).
 void close_all(bool raise_errors);
 
 }  // namespace textio

@@ -5,16 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 
 #include "textio/connection_table.hpp"
 #include "textio/connections.hpp"
 #include "textio/io_failure.hpp"
+#include "textio/new_files.hpp"
 
 namespace textio {
 
 namespace {
-
-constexpr std::size_t max_path = 4096;
 
 int open_failure_number(int err) {
     switch (err) {
@@ -46,39 +47,9 @@ void clear_nonblocking(int fd) {
     if (int fl = ::fcntl(fd, F_GETFL); fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
 }
 
-}  // namespace
-
-std::string record_path(std::string_view name, int unit) {
-    std::string path;
-    if (!name.empty() && name.front() == '/') {
-        path = name;
-    } else {
-        std::string dir;
-        for (int attempt = 0; attempt < 5 && dir.empty(); ++attempt) {
-            char buf[max_path + 1];
-            if (::getcwd(buf, sizeof buf) != nullptr) dir = buf;
-        }
-        if (dir.empty()) {
-            path = "./";
-        } else {
-            path = dir;
-            path += '/';
-        }
-        path += name;
-    }
-    if (path.size() > max_path) raise_io_failure(file_name_error, unit, path, ENAMETOOLONG);
-    return path;
-}
-
-bool file_exists(std::string_view name) {
-    std::string n(name);
-    struct stat st;
-    if (::stat(n.c_str(), &st) == 0) return true;
-    return errno != ENOENT;
-}
-
-void connect_output(int unit, std::string_view name) {
-    std::string path = record_path(name, unit);
+// Connects the output where it is: created with mode 0666 less the umask if
+// missing, an existing file opened without emptying.
+void connect_in_place(int unit, std::string_view name, std::string path) {
     std::string n(name);
     // A FIFO is opened for writing only, so the run is never its own reader:
     // without a reader the open fails at once (ENXIO) instead of waiting for one.
@@ -102,6 +73,59 @@ void connect_output(int unit, std::string_view name) {
     c.out = std::make_unique<output_file>();
     c.out->fd = fd;
     c.out->readonly = readonly;
+    add_connection(std::move(c));
+}
+
+}  // namespace
+
+std::string record_path(std::string_view name, int) {
+    std::string path;
+    if (!name.empty() && name.front() == '/') {
+        path = name;
+    } else {
+        // Any length: a working directory longer than the system's path limit
+        // is still found (the C library walks up to the root for it).
+        char* dir = nullptr;
+        for (int attempt = 0; attempt < 5 && dir == nullptr; ++attempt) dir = ::getcwd(nullptr, 0);
+        if (dir == nullptr) {
+            path = "./";
+        } else {
+            path = dir;
+            path += '/';
+            std::free(dir);
+        }
+        path += name;
+    }
+    return path;
+}
+
+bool file_exists(std::string_view name) {
+    std::string n(name);
+    struct stat st;
+    if (::stat(n.c_str(), &st) == 0) return true;
+    return errno != ENOENT;
+}
+
+void connect_output(int unit, std::string_view name) { connect_in_place(unit, name, record_path(name, unit)); }
+
+void connect_output(int unit, std::string_view name, const char* new_file_prefix) {
+    std::string path = record_path(name, unit);
+    // The connection first: once the new file exists, dropping the connection
+    // removes it.
+    connection c;
+    c.unit = unit;
+    c.out = std::make_unique<output_file>();
+    c.out->name = name;
+    int err = 0;
+    switch (begin_new_file(name, path, new_file_prefix, c.out->fresh, err)) {
+        case new_file_plan::made: break;
+        case new_file_plan::direct: return connect_in_place(unit, name, std::move(path));
+        case new_file_plan::failed: raise_io_failure(open_failure_number(err), unit, std::move(path), err);
+    }
+    c.path = std::move(path);
+    c.out->fd = c.out->fresh.fd;
+    c.out->owns_fd = false;      // the new file's close is its commit
+    c.out->cut_pending = false;  // a new file: empty, writable
     add_connection(std::move(c));
 }
 

@@ -26,13 +26,15 @@ std::string number(std::size_t n) { return std::to_string(n); }
 
 }  // namespace
 
-void write_text(int fd, std::string_view text) {
+int write_text(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t k = ::write(fd, text.data(), text.size());
         if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return;
+        if (k < 0) return errno;
+        if (k == 0) return ENOSPC;
         text.remove_prefix(static_cast<std::size_t>(k));
     }
+    return 0;
 }
 
 std::string killed_text(int signal) { return filled(texts::killed_by_signal, {std::to_string(signal)}); }

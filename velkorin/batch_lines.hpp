@@ -41,7 +41,8 @@ std::string lost_text();
 outcome no_process_outcome(int error);
 outcome worker_killed_outcome(int signal);
 
-// Writes the whole text to a descriptor (EINTR retried; a refused write dropped).
-void write_text(int fd, std::string_view text);
+// Writes the whole text to a descriptor (EINTR retried): 0, or the errno of a
+// refused write (a device that takes nothing: ENOSPC), after which the rest is dropped.
+int write_text(int fd, std::string_view text);
 
 }  // namespace velkorin

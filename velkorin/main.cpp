@@ -2,6 +2,7 @@
 // input, and the one place where every way of ending a conversion is turned into
 // output and an exit status.
 #include <csignal>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "velkorin/outcome.hpp"
 #include "velkorin/report_json.hpp"
 #include "velkorin/run.hpp"
+#include "velkorin/stop_signals.hpp"
 #include "velkorin/version.hpp"
 
 namespace {
@@ -29,7 +31,9 @@ using velkorin::outcome;
 // Converts one input. Told: refusals and diagnostics printed as a run of this
 // input alone prints them (a refusal line on standard error when STRU goes to
 // standard output); untold: nothing printed, all in the outcome (a batch child).
-outcome settle(const velkorin::input& in, const velkorin::command_line& c, bool told) {
+// Alone: the run's only conversion, which SIGINT stops too.
+outcome settle(const velkorin::input& in, const velkorin::command_line& c, bool told, bool alone) {
+    velkorin::catch_stop_signals(alone);
     velkorin::gzip_input gz;
     const velkorin::conversion how{in.output == "-", c.check, &c.stru, &gz, in.path};
     outcome o;
@@ -58,12 +62,25 @@ outcome settle(const velkorin::input& in, const velkorin::command_line& c, bool 
     return o;
 }
 
-outcome batch_child(const velkorin::input& in, const velkorin::command_line& c) { return settle(in, c, false); }
+outcome batch_child(const velkorin::input& in, const velkorin::command_line& c) {
+    return settle(in, c, false, false);
+}
 
 int usage_failure(const velkorin::usage_error& e) {
     using namespace velkorin::texts;
     velkorin::write_text(2, std::string(usage_prefix) + e.line + "\n" + std::string(usage_hint) + "\n");
     return 8;
+}
+
+// The report put in place at the very end; one that cannot be written is said,
+// and a status that was 0 becomes 10.
+int with_report_closed(velkorin::report_file& report, int status) {
+    const int error = velkorin::close_report(report);
+    if (error == 0) return status;
+    using namespace velkorin::texts;
+    velkorin::write_text(2, std::string(usage_prefix) +
+                                velkorin::filled(report_unwritable, {report.path, std::strerror(error)}) + "\n");
+    return status == 0 ? 10 : status;
 }
 
 int run(int argc, char** argv) {
@@ -77,8 +94,10 @@ int run(int argc, char** argv) {
         return 0;
     }
     const std::vector<velkorin::input> inputs = velkorin::resolve_inputs(c);
+    // A run of one conversion removes the report's new file too when stopped, also before it starts.
+    if (c.have_report && inputs.size() == 1) velkorin::catch_stop_signals(true);
     velkorin::report_file report = c.have_report ? velkorin::open_report(c.report) : velkorin::report_file{};
-    if (inputs.size() != 1) return velkorin::run_batch(inputs, c, batch_child, report);
+    if (inputs.size() != 1) return with_report_closed(report, velkorin::run_batch(inputs, c, batch_child, report));
     const velkorin::input& in = inputs.front();
     outcome o;
     if (c.no_clobber && velkorin::output_exists(in)) {
@@ -86,11 +105,10 @@ int run(int argc, char** argv) {
         o.message = velkorin::filled(velkorin::texts::skipped_exists, {in.output});
         if (!c.quiet) velkorin::write_text(2, std::string(velkorin::given_name(in)) + ": " + o.message + "\n");
     } else {
-        o = settle(in, c, true);
+        o = settle(in, c, true, true);
     }
     velkorin::add_line(report, velkorin::given_name(in), in.output, o.status == 0 && !o.skipped && !c.check, o);
-    velkorin::flush(report);
-    return o.status;
+    return with_report_closed(report, o.status);
 }
 
 }  // namespace

@@ -1,16 +1,7 @@
 // JSON text of the report lines: string escaping and the object of one input.
 #include "velkorin/report_json.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-
-#include "velkorin/batch_lines.hpp"
-#include "velkorin/command_line.hpp"
-#include "velkorin/command_texts.hpp"
 
 namespace velkorin {
 
@@ -91,25 +82,6 @@ void append_report_line(std::string& out, std::string_view input, std::string_vi
     if (!o.where.empty()) message += "\n" + o.where;
     append_json_string(out, message);
     out += "}\n";
-}
-
-report_file open_report(const std::string& path) {
-    report_file r;
-    r.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (r.fd < 0) throw usage_error{filled(texts::report_unwritable, {path, std::strerror(errno)})};
-    return r;
-}
-
-void add_line(report_file& r, std::string_view input, std::string_view output, bool wrote, const outcome& o) {
-    if (r.fd < 0) return;
-    append_report_line(r.pending, input, output, wrote, o);
-    if (r.pending.size() >= (std::size_t{1} << 16)) flush(r);
-}
-
-void flush(report_file& r) {
-    // A full disk loses report lines, never a conversion.
-    if (r.fd >= 0) write_text(r.fd, r.pending);
-    r.pending.clear();
 }
 
 }  // namespace velkorin

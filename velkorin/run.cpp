@@ -8,6 +8,7 @@
 #include "mod_poscar/state.hpp"
 #include "textio/connections.hpp"
 #include "textio/io_failure.hpp"
+#include "velkorin/new_file_prefix.hpp"
 #include "velkorin/stru_writer.hpp"
 
 namespace velkorin {
@@ -49,7 +50,8 @@ void convert(const textio::source& input, std::string_view output_path, const co
         write_stru(textio::unit_stdout, species);
         return;
     }
-    textio::connect_output(unit_stru, output_path);
+    // Replaced whole: a failed or stopped run leaves the old STRU as it was.
+    textio::connect_output(unit_stru, output_path, new_file_prefix);
     write_stru(unit_stru, species);
 }
 

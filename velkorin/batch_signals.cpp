@@ -21,6 +21,17 @@ volatile std::sig_atomic_t interrupts = 0;
 volatile std::sig_atomic_t stop_signal = 0;  // the first SIGTERM or SIGHUP
 volatile std::sig_atomic_t worker_ended = 0;
 sigset_t run_mask;  // the signal mask the batch started with
+// Signals ignored when the batch started (nohup, a background job of a script)
+// stay ignored in every process of it.
+bool int_ignored = false, term_ignored = false, hup_ignored = false;
+// What stops a child, and ends a worker or child whose parent died: SIGTERM, so
+// that a child removes its new files; SIGKILL when SIGTERM is ignored.
+int child_stop = SIGTERM;
+
+bool ignored(int signal) {
+    struct sigaction old {};
+    return ::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
 
 sigset_t stop_set() {
     sigset_t s;
@@ -58,7 +69,7 @@ extern "C" void parent_on_child(int) { worker_ended = 1; }
 
 extern "C" void worker_on_stop(int signal) {
     const pid_t child = queue->slot[worker_slot_index].child.load();
-    if (child > 0) ::kill(child, SIGTERM);
+    if (child > 0) ::kill(child, child_stop);
     if (queue->halt.load()) return;  // asked by the parent: the worker reaps its child and ends
     // Killed, or the parent died: the worker goes too, by the same signal.
     ::signal(signal, SIG_DFL);
@@ -77,8 +88,14 @@ void catch_batch_signals(work_queue& q, const std::atomic<pid_t>* workers, std::
     sigemptyset(&chld);
     sigaddset(&chld, SIGCHLD);
     ::sigprocmask(SIG_BLOCK, &chld, &run_mask);
+    int_ignored = ignored(SIGINT);
+    term_ignored = ignored(SIGTERM);
+    hup_ignored = ignored(SIGHUP);
+    child_stop = term_ignored ? SIGKILL : SIGTERM;
     handle(SIGCHLD, parent_on_child);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP}) handle(s, parent_on_signal);
+    if (!int_ignored) handle(SIGINT, parent_on_signal);
+    if (!term_ignored) handle(SIGTERM, parent_on_signal);
+    if (!hup_ignored) handle(SIGHUP, parent_on_signal);
 }
 
 stop_signals_held::stop_signals_held() {
@@ -111,9 +128,9 @@ void worker_signals(work_queue& q, std::size_t slot, pid_t parent) {
     queue = &q;
     worker_slot_index = slot;
     worker_count = 0;  // the parent's list of workers is not this process's to signal
-    handle(SIGTERM, worker_on_stop);
-    handle(SIGHUP, worker_on_stop);
-    handle(SIGINT, worker_on_interrupt);
+    handle(SIGTERM, worker_on_stop);  // also how the parent stops the worker's child
+    if (!hup_ignored) handle(SIGHUP, worker_on_stop);
+    if (!int_ignored) handle(SIGINT, worker_on_interrupt);
     ::signal(SIGCHLD, SIG_DFL);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     ::sigprocmask(SIG_SETMASK, &run_mask, nullptr);
@@ -121,9 +138,11 @@ void worker_signals(work_queue& q, std::size_t slot, pid_t parent) {
 }
 
 void child_signals(pid_t worker) {
-    for (const int s : {SIGTERM, SIGHUP, SIGCHLD}) ::signal(s, SIG_DFL);
+    ::signal(SIGTERM, term_ignored ? SIG_IGN : SIG_DFL);
+    ::signal(SIGHUP, hup_ignored ? SIG_IGN : SIG_DFL);
+    ::signal(SIGCHLD, SIG_DFL);
     ::signal(SIGINT, SIG_IGN);
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    ::prctl(PR_SET_PDEATHSIG, child_stop);
     ::sigprocmask(SIG_SETMASK, &run_mask, nullptr);
     if (::getppid() != worker) ::raise(SIGTERM);
 }

@@ -13,7 +13,8 @@
 
 namespace velkorin {
 
-// The parent's handlers, from the start of a batch. SIGCHLD is then blocked but
+// The parent's handlers, from the start of a batch (a stop signal ignored then
+// stays ignored in every process of the batch). SIGCHLD is then blocked but
 // while the parent waits for outcomes (wait_for_outcomes), so a worker's end is
 // never missed between a look and the wait.
 void catch_batch_signals(work_queue& q, const std::atomic<pid_t>* workers, std::size_t n);
@@ -44,9 +45,9 @@ int interrupted_status();
 // the worker then dies by the same signal. SIGINT: no new conversion.
 void worker_signals(work_queue& q, std::size_t slot, pid_t parent);
 
-// In a child, first: the default actions (the conversion sets its own), SIGINT
-// ignored (a Ctrl-C reaches the whole group: running conversions finish), ended
-// with its worker.
+// In a child, first: SIGTERM and SIGHUP as when the batch started (the
+// conversion sets its own), SIGINT ignored (a Ctrl-C reaches the whole group:
+// running conversions finish), ended with its worker.
 void child_signals(pid_t worker);
 
 }  // namespace velkorin

@@ -34,8 +34,9 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-const std::string gan = slurp(std::string(VELKORIN_SOURCE_DIR) + "/examples/gan/POSCAR");
-const std::string gan_stru = slurp(std::string(VELKORIN_SOURCE_DIR) + "/examples/gan/STRU");
+const std::string gan = example("gan", "POSCAR");
+const std::string gan_stru = example("gan", "STRU");
+const std::string old_stru = "STRU of an earlier run\n";
 
 struct run_process {
     pid_t pid;
@@ -144,7 +145,7 @@ struct held_input {
     int writer = -1;
     held_input(const scratch_dir& d, const std::string& name) {
         std::filesystem::create_directories(d.file(name));
-        if (::mkfifo(d.file(name + "/POSCAR").c_str(), 0666) == 0) writer = ::open(d.file(name + "/POSCAR").c_str(), O_RDWR);
+        writer = fifo_with_writer(d.file(name + "/POSCAR"));
     }
     ~held_input() { release(); }
     void release() {
@@ -222,6 +223,48 @@ TEST(BatchSignals, OneInterruptLetsTheLastConversionFinish) {
     EXPECT_EQ(d.get("f/STRU"), gan_stru);
     EXPECT_EQ(d.get("report.json"), "{\"input\": \"a\", \"output\": \"a/STRU\", \"status\": 0, \"message\": \"\"}\n"
                                     "{\"input\": \"f\", \"output\": \"f/STRU\", \"status\": 0, \"message\": \"\"}\n");
+}
+
+// A stop while a child writes a STRU of 17 MB over an old one: the old STRU is
+// whole and no new file is left, also when the parent is killed (its worker and
+// the child then end by the parent-death signal); or, when the conversion ended
+// first, the new STRU is complete and counted.
+TEST(BatchSignals, StoppedWriteLeavesTheOldStruWhole) {
+    const std::string poscar = grid_poscar(200000);
+    const std::string full = stru_of(poscar);
+    const struct {
+        int signal;
+        int status;
+    } rows[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGKILL, 128 + SIGKILL}};
+    int stopped = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.signal);
+        scratch_dir d;
+        std::filesystem::create_directories(d.file("big"));
+        d.put("big/POSCAR", poscar);
+        d.put("big/STRU", old_stru);
+        held_input f(d, "f");
+        background_run run(d.path, {"-j", "2", "big", "f"});
+        ASSERT_TRUE(eventually([&] {
+            const auto n = new_files_in(d, "big");
+            return d.get("big/STRU") == full ||
+                   (!n.empty() && std::filesystem::file_size(d.file("big/" + n.front())) >= (1u << 20));
+        }));
+        ::kill(run.pid, r.signal);
+        EXPECT_EQ(run.finish(), r.status);
+        EXPECT_TRUE(eventually([&] { return run.processes().empty(); }));
+        EXPECT_TRUE(new_files_in(d, "big").empty());
+        const auto stru = d.get("big/STRU");
+        const bool ended_first = stru == full;
+        if (!ended_first) {
+            EXPECT_EQ(stru, old_stru);
+            ++stopped;
+        }
+        if (r.signal == SIGKILL) continue;
+        EXPECT_EQ(run.err(), ended_first ? "velkorin: 1 converted, 0 failed, 1 not started (interrupted)\n"
+                                         : "velkorin: 0 converted, 0 failed, 2 not started (interrupted)\n");
+    }
+    EXPECT_GT(stopped, 0) << "every conversion ended before its stop";
 }
 
 // SIGKILL to the parent: its workers and their children end on their own.

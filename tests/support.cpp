@@ -176,6 +176,30 @@ int interrupt_held_run(pid_t pid, int writer, const std::string& bytes) {
     return ws;
 }
 
+std::string grid_poscar(int n) {
+    std::string p = "grid\n1.0\n100 0 0\n0 100 0\n0 0 100\nAr\n" + std::to_string(n) + "\nDirect\n";
+    for (int i = 0; i < n; ++i)
+        p += "0." + std::to_string(100 + i % 100) + " 0." + std::to_string(100 + i / 100 % 100) + " 0." +
+             std::to_string(100 + i / 10000) + "\n";
+    return p;
+}
+
+std::string stru_of(const std::string& poscar) {
+    scratch_dir d;
+    d.put("POSCAR", poscar);
+    if (run_velkorin(d.path).status != 0) return "";
+    return d.get("STRU").value_or("");
+}
+
+bool is_new_file(const std::string& name) { return name.rfind(".velkorin-", 0) == 0; }
+
+std::vector<std::string> new_files_in(const scratch_dir& d, const std::string& sub) {
+    std::vector<std::string> v;
+    for (const std::string& n : d.names(sub))
+        if (is_new_file(n)) v.push_back(n);
+    return v;
+}
+
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 std::vector<std::string> lines(const std::string& text) {

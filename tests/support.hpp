@@ -61,6 +61,18 @@ int fifo_with_writer(const std::string& path);
 // writer closed: the run's wait status once it ends.
 int interrupt_held_run(pid_t pid, int writer, const std::string& bytes);
 
+
+// A POSCAR of n argon atoms on a grid in a 100 angstrom cube: about 88 n bytes of STRU.
+std::string grid_poscar(int n);
+
+// The STRU a run with no arguments writes for the POSCAR; empty when it fails.
+std::string stru_of(const std::string& poscar);
+
+// A new file's name (.velkorin-XXXXXX), and the new files in the directory or
+// its subdirectory sub.
+bool is_new_file(const std::string& name);
+std::vector<std::string> new_files_in(const scratch_dir& d, const std::string& sub = "");
+
 // The first line of a text, without its line feed.
 std::string first_line(const std::string& text);
 

@@ -26,24 +26,6 @@ const std::string old_stru = "STRU of an earlier run\n";
 const std::string gan = example_file("gan", "POSCAR");
 const std::string gan_stru = example_file("gan", "STRU");
 
-// A POSCAR of n argon atoms on a grid in a 100 angstrom cube: about 88 n bytes of STRU.
-std::string grid_poscar(int n) {
-    std::string p = "grid\n1.0\n100 0 0\n0 100 0\n0 0 100\nAr\n" + std::to_string(n) + "\nDirect\n";
-    for (int i = 0; i < n; ++i)
-        p += "0." + std::to_string(100 + i % 100) + " 0." + std::to_string(100 + i / 100 % 100) + " 0." +
-             std::to_string(100 + i / 10000) + "\n";
-    return p;
-}
-
-bool is_new_file(const std::string& name) { return name.rfind(".velkorin-", 0) == 0; }
-
-std::vector<std::string> new_files_in(const scratch_dir& d, const std::string& sub = "") {
-    std::vector<std::string> v;
-    for (const std::string& n : d.names(sub))
-        if (is_new_file(n)) v.push_back(n);
-    return v;
-}
-
 struct stat_result {
     bool ok = false;
     struct stat st {};
@@ -76,10 +58,7 @@ bool wait_for_new_file(pid_t pid, const scratch_dir& d, long long bytes, int& ws
 // ignored SIGHUP (nohup) stays ignored.
 TEST(ReplaceOutput, StopSignalsDuringTheWriteLeaveTheOldStruWhole) {
     const std::string poscar = grid_poscar(200000);
-    scratch_dir ref;
-    ref.put("POSCAR", poscar);
-    ASSERT_EQ(run_velkorin(ref.path).status, 0);
-    const std::string full = *ref.get("STRU");
+    const std::string full = stru_of(poscar);
     ASSERT_GT(full.size(), 16u << 20);
 
     struct kill_case {

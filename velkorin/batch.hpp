@@ -15,7 +15,8 @@ namespace velkorin {
 using convert_fn = outcome (*)(const input&, const command_line&);
 
 // Runs every input and returns the exit status: 0 when none failed, 10 when
-// some did, 130 after SIGINT (no conversion started after it; running ones end).
+// some did; 130, 143 or 129 after SIGINT, SIGTERM or SIGHUP (no conversion
+// started after it; running ones end after SIGINT, are stopped after the others).
 int run_batch(const std::vector<input>& inputs, const command_line& c, convert_fn convert, report_file& report);
 
 // True when -n finds the input's output file there (a link counts, even to nothing).

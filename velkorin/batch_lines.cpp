@@ -55,14 +55,22 @@ std::string failure_lines(std::string_view name, const outcome& o) {
     return text;
 }
 
+outcome worker_killed_outcome(int signal) {
+    outcome o;
+    o.status = 128 + signal;
+    o.message = filled(texts::worker_killed_by_signal, {std::to_string(signal)});
+    return o;
+}
+
 batch_lines::batch_lines(const std::vector<input>& inputs, const command_line& c, report_file& report)
-    : inputs_(inputs), c_(c), report_(report), labelled_(labelled_options(c.stru.species)),
+    : inputs_(inputs), c_(c), report_(report), told_(inputs.size(), 0), labelled_(labelled_options(c.stru.species)),
       labels_named_(labelled_.size(), false) {
     show_progress_ = !c.quiet && inputs.size() >= progress_from && ::isatty(2) == 1;
 }
 
 void batch_lines::completed(std::size_t index, const outcome& o) {
     const input& in = inputs_[index];
+    told_[index] = 1;
     add_line(report_, given_name(in), in.output, o.status == 0 && !c_.check, o);
     if (!labelled_.empty() && o.labels_named.size() == labelled_.size()) {
         labels_resolved_ = true;
@@ -90,6 +98,7 @@ void batch_lines::completed(std::size_t index, const outcome& o) {
 
 void batch_lines::skipped(std::size_t index) {
     const input& in = inputs_[index];
+    told_[index] = 1;
     outcome o;
     o.skipped = true;
     o.message = filled(texts::skipped_exists, {in.output});
@@ -110,7 +119,16 @@ void batch_lines::progress(bool force) {
     progress_shown_ = true;
 }
 
-int batch_lines::finish(std::size_t not_started, bool interrupted) {
+int batch_lines::finish(int interrupted) {
+    std::size_t not_started = 0;
+    outcome stopped;
+    stopped.not_started = true;
+    stopped.message = texts::not_started;
+    for (std::size_t i = 0; i < inputs_.size(); ++i) {
+        if (told_[i] != 0) continue;
+        ++not_started;
+        add_line(report_, given_name(inputs_[i]), inputs_[i].output, false, stopped);
+    }
     if (progress_shown_) write_text(2, texts::clear_line);
     progress_shown_ = false;
     flush(report_);
@@ -118,20 +136,20 @@ int batch_lines::finish(std::size_t not_started, bool interrupted) {
         std::string text = filled(c_.check ? texts::summary_valid : texts::summary_converted,
                                 {number(converted_), number(failed_)});
         if (skipped_ > 0) text += filled(texts::summary_skipped, {number(skipped_)});
-        if (interrupted && not_started > 0) text += filled(texts::summary_not_started, {number(not_started)});
+        if (interrupted != 0 || not_started > 0) text += filled(texts::summary_not_started, {number(not_started)});
         text += '\n';
         write_text(2, text);
     }
-    if (interrupted) return 130;
+    if (interrupted != 0) return interrupted;
     // Only when every input ran: one not started might have had the species.
     bool unnamed = false;
-    for (std::size_t k = 0; k < labelled_.size() && labels_resolved_; ++k) {
+    for (std::size_t k = 0; k < labelled_.size() && labels_resolved_ && not_started == 0; ++k) {
         if (labels_named_[k]) continue;
         const labelled_value& v = *labelled_[k].value;
         write_text(2, filled(texts::label_named_nothing, {labelled_[k].option, v.label, v.value}) + "\n");
         unnamed = true;
     }
-    return failed_ > 0 || unnamed ? 10 : 0;
+    return failed_ > 0 || not_started > 0 || unnamed ? 10 : 0;
 }
 
 }  // namespace velkorin

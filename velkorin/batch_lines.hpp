@@ -18,15 +18,19 @@ public:
     batch_lines(const std::vector<input>& inputs, const command_line& c, report_file& report);
     void completed(std::size_t index, const outcome& o);
     void skipped(std::size_t index);
-    // Clears the progress line, prints the summary and the LABELs that named no
-    // species of any input, flushes the report; the exit status.
-    int finish(std::size_t not_started, bool interrupted);
+    bool told(std::size_t index) const { return told_[index] != 0; }
+    // Reports the inputs not told as not started, clears the progress line,
+    // prints the summary and the LABELs that named no species of any input,
+    // flushes the report; the exit status: `interrupted` (the status a signal
+    // asks for) when not 0.
+    int finish(int interrupted);
 
 private:
     void progress(bool force);
     const std::vector<input>& inputs_;
     const command_line& c_;
     report_file& report_;
+    std::vector<char> told_;
     std::size_t converted_ = 0, failed_ = 0, skipped_ = 0;
     std::vector<labelled_option> labelled_;
     std::vector<bool> labels_named_;  // by some input whose species were resolved
@@ -44,6 +48,7 @@ std::string failure_lines(std::string_view name, const outcome& o);
 std::string killed_text(int signal);
 std::string lost_text();
 outcome no_process_outcome(int error);
+outcome worker_killed_outcome(int signal);
 
 // Writes the whole text to a descriptor (EINTR retried): 0, or the errno of a
 // refused write (a device that takes nothing: ENOSPC), after which the rest is dropped.

@@ -92,14 +92,17 @@ inline constexpr std::string_view help =
     "      --incar FILE       the moments of the MAGMOM tag in FILE\n"
     "\n"
     "Exit status: 0 converted; 1-7 the input was refused; 8 a usage error; 10 not\n"
-    "everything asked was done; 11 the options do not fit an input; 130 interrupted;\n"
-    "other numbers, a file could not be read or written (see the manual page).\n";
+    "everything asked was done; 11 the options do not fit an input; 130, 143, 129\n"
+    "interrupted by SIGINT, SIGTERM, SIGHUP; other numbers, a file could not be read\n"
+    "or written (see the manual page).\n";
 
 inline constexpr std::string_view version_prefix = "velkorin ";
 
 // Several inputs, on standard error.
 inline constexpr std::string_view line_separator = ": ";
 inline constexpr std::string_view killed_by_signal = "killed by signal %s";
+inline constexpr std::string_view worker_killed_by_signal = "its worker was killed by signal %s";
+inline constexpr std::string_view not_started = "not started (interrupted)";
 inline constexpr std::string_view no_report = "the conversion ended without a report";
 inline constexpr std::string_view no_process = "no process could be started for it: %s";
 inline constexpr std::string_view skipped_exists = "skipped, '%s' exists";

@@ -22,6 +22,7 @@ struct outcome {
     std::string labels_named;
     label_origin labels = label_origin::unknown;
     std::string notice;   // for a converted input whose labels come from no names line or --elements; else empty
+    bool not_started = false;  // a batch stopped before (or while) converting it: no status
 };
 
 }  // namespace velkorin

@@ -88,7 +88,11 @@ void append_report_line(std::string& out, std::string_view input, std::string_vi
     char digits[16];
     const auto end = std::to_chars(digits, digits + sizeof digits, o.status).ptr;
     out += ", \"status\": ";
-    out.append(digits, end);
+    if (o.not_started) {
+        out += "null";
+    } else {
+        out.append(digits, end);
+    }
     out += ", \"message\": ";
     std::string message = o.message;
     if (!o.where.empty()) message += "\n" + o.where;

@@ -14,7 +14,8 @@ void append_json_string(std::string& out, std::string_view text);
 
 // Appends {"input": ..., "output": ..., "status": N, "message": "...", "labels_from": ...}
 // and a line feed; output is null when nothing would be written (--check, a
-// skipped input), labels_from when the labels were not settled.
+// skipped input), labels_from when the labels were not settled, status for an
+// input a stopped batch did not convert.
 void append_report_line(std::string& out, std::string_view input, std::string_view output, bool wrote,
                         const outcome& o);
 

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "velkorin/batch_lines.hpp"
+#include "velkorin/batch_signals.hpp"
 #include "velkorin/whole_file.hpp"
 
 namespace velkorin {
@@ -79,75 +80,144 @@ std::size_t decode(std::string_view bytes, std::size_t& index, outcome& o) {
 
 void write_record(int fd, const std::string& b) { write_text(fd, b); }
 
-// Converts one input in a child; its outcome, or how it died.
-outcome convert_in_child(const spawn_work& w, std::size_t i) {
-    int fds[2];
-    pid_t pid = -1;
-    for (int attempt = 0; attempt < 50 && pid < 0; ++attempt) {
-        if (::pipe2(fds, O_CLOEXEC) != 0) return no_process_outcome(errno);
-        pid = ::fork();
-        if (pid < 0) {
-            const int e = errno;
-            ::close(fds[0]);
-            ::close(fds[1]);
-            if (e != EAGAIN) return no_process_outcome(e);
-            ::usleep(20000);  // the process limit: wait for others to end
+enum class ending { told, stopped, gave_back };
+
+// Starts the child converting input i, whose outcome comes through fd_in; its
+// pid, or -1 with `o` the input's outcome (or `e` saying it was not converted).
+pid_t start_child(const spawn_work& w, std::size_t i, pid_t self, int& fd_in, outcome& o, ending& e) {
+    work_queue& q = *w.queue;
+    for (int attempt = 0;;) {
+        if (q.stop.load()) {
+            e = ending::stopped;
+            return -1;
         }
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            o = no_process_outcome(errno);
+            return -1;
+        }
+        int error = 0;
+        {
+            const stop_signals_held held;  // a stop that comes now reaches the child once it is known
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                child_signals(self);
+                ::close(w.report_fd);
+                ::close(fds[0]);
+                write_record(fds[1], encode(i, w.convert(w.inputs[i], w.c)));
+                ::_exit(0);
+            }
+            if (pid > 0) {
+                child_started(q, w.slot, pid);
+                ::close(fds[1]);
+                fd_in = fds[0];
+                return pid;
+            }
+            error = errno;
+        }
+        ::close(fds[0]);
+        ::close(fds[1]);
+        if (error != EAGAIN) {
+            o = no_process_outcome(error);
+            return -1;
+        }
+        // The process limit: a conversion of this run that ends frees a place.
+        if (wait_for_a_conversion(q)) continue;
+        if (q.stop.load()) {
+            e = ending::stopped;
+            return -1;
+        }
+        if (give_back(q, w.slot, i)) {
+            e = ending::gave_back;
+            return -1;
+        }
+        // The last worker: other processes of the user may still end.
+        if (++attempt == 50) {
+            o = no_process_outcome(EAGAIN);
+            return -1;
+        }
+        ::usleep(20000);
     }
-    if (pid < 0) return no_process_outcome(EAGAIN);
-    if (pid == 0) {
-        write_record(fds[1], encode(i, w.convert(w.inputs[i], w.c)));
-        ::_exit(0);
-    }
-    ::close(fds[1]);
+}
+
+// Converts one input in a child: its outcome, or how the child died. Not told
+// when the run stopped it, or when the input went back to the queue.
+ending convert_in_child(const spawn_work& w, std::size_t i, pid_t self, outcome& o) {
+    ending e = ending::told;
+    int fd = -1;
+    const pid_t pid = start_child(w, i, self, fd, o, e);
+    if (pid < 0) return e;
     std::string got;
-    read_descriptor(fds[0], got);  // a failed read leaves the report short: lost, below
-    ::close(fds[0]);
+    read_descriptor(fd, got);  // a failed read leaves the report short: lost, below
+    ::close(fd);
+    // Known as running until it has ended, reaped after: a stop never signals
+    // another process that took its number.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    child_ended(*w.queue, w.slot);
     int ws = 0;
     while (::waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
     }
-    outcome o;
     std::size_t index = 0;
+    const bool whole = decode(got, index, o) != 0;
+    const bool halted = w.queue->halt.load();
+    if (whole && (halted || !WIFSIGNALED(ws))) return ending::told;  // it had ended its conversion
+    if (halted) return ending::stopped;
+    o = outcome{};
     if (WIFSIGNALED(ws)) {
         o.status = 128 + WTERMSIG(ws);
         o.message = killed_text(WTERMSIG(ws));
-    } else if (decode(got, index, o) == 0) {
-        o = outcome{};
+    } else {
         o.status = 1;
         o.message = lost_text();
     }
-    return o;
+    return ending::told;
 }
 
 }  // namespace
 
 void run_spawner(const spawn_work& w) {
-    for (;;) {
-        if (*w.interrupted || w.counter->stop.load()) break;
-        const std::size_t i = w.counter->next.fetch_add(1);
-        if (i >= w.inputs.size()) break;
+    worker_signals(*w.queue, w.slot, w.parent);
+    work_queue& q = *w.queue;
+    const pid_t self = ::getpid();
+    while (!q.stop.load()) {
+        const std::size_t i = take_input(q, w.slot);
+        if (i == no_input) {
+            if (leave_queue(q, w.slot)) break;
+            continue;
+        }
         outcome o;
         if (w.c.no_clobber && output_exists(w.inputs[i])) {
             o.skipped = true;
         } else {
-            o = convert_in_child(w, i);
+            const ending e = convert_in_child(w, i, self, o);
+            if (e == ending::gave_back) ::_exit(0);
+            if (e == ending::stopped) break;
         }
         write_record(w.report_fd, encode(i, o));
+        q.slot[w.slot].current.store(no_input);
     }
+    uncount_worker(q, w.slot);
     ::_exit(0);
 }
 
 bool next_outcome(outcome_reader& r, std::size_t& index, outcome& o) {
+    const std::size_t n = decode(r.pending, index, o);
+    if (n == 0) return false;
+    r.pending.erase(0, n);
+    return true;
+}
+
+bool read_outcomes(outcome_reader& r) {
     for (;;) {
-        if (const std::size_t n = decode(r.pending, index, o)) {
-            r.pending.erase(0, n);
-            return true;
-        }
         char buf[16384];
         const ssize_t k = ::read(r.fd, buf, sizeof buf);
         if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return false;
+        if (k < 0) return true;  // EAGAIN: nothing more now
+        if (k == 0) return false;
         r.pending.append(buf, static_cast<std::size_t>(k));
+        if (static_cast<std::size_t>(k) < sizeof buf) return true;
     }
 }
 

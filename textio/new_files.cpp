@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <sys/random.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -81,10 +81,12 @@ bool link_leads_under_special(std::string name) {
 void fill_random(char* p) {
     static constexpr char alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     static std::uint64_t counter = 0;
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    std::uint64_t z = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15u ^
-                      static_cast<std::uint64_t>(ts.tv_nsec) ^ (static_cast<std::uint64_t>(ts.tv_sec) << 32) ^
+    // Random bits from the kernel rather than the clock: the clock's first read
+    // in each batch child faults in the vDSO's pages. A name that exists already
+    // is only tried again (the file is created exclusively).
+    std::uint64_t seed = 0;
+    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) seed = 0;
+    std::uint64_t z = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15u ^ seed ^
                       (++counter * 0xBF58476D1CE4E5B9u);
     // splitmix64's finalizer spreads every bit of the seed over the characters.
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;

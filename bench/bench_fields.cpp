@@ -20,7 +20,7 @@
 #include "textio/connections.hpp"
 #include "textio/fields.hpp"
 #include "textio/fixed_point.hpp"
-#include "velkorin/fpmode.hpp"
+#include "velkorin/conversion/fpmode.hpp"
 
 namespace {
 

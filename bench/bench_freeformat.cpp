@@ -18,7 +18,7 @@
 #include "bench_check.hpp"
 #include "textio/connections.hpp"
 #include "textio/freeformat.hpp"
-#include "velkorin/fpmode.hpp"
+#include "velkorin/conversion/fpmode.hpp"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // libFuzzer target: the whole conversion in-process on arbitrary POSCAR bytes.
 //
 // Each input is read from memory as POSCAR, converted into a private directory
-// beside a STRU of known old content with the handling of velkorin/main.cpp,
+// beside a STRU of known old content through the program's own catch sequence
+// (velkorin/conversion/settle.hpp),
 // and the outcome must be one of the documented kinds:
 //   - success: STRU holds exactly the records the state calls for, every number
 //     within half a unit of its 16th decimal of the value it stands for, and no
@@ -40,9 +41,9 @@
 #include "textio/messages.hpp"
 #include "textio/source.hpp"
 #include "textio/stops.hpp"
-#include "velkorin/fpmode.hpp"
-#include "velkorin/refusals.hpp"
-#include "velkorin/run.hpp"
+#include "velkorin/conversion/fpmode.hpp"
+#include "velkorin/conversion/settle.hpp"
+#include "velkorin/species/refusals.hpp"
 #include "velkorin/stru_writer.hpp"
 
 namespace {
@@ -378,26 +379,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     enum { converted, refused, failed } kind = converted;
     int number = 0, unit = 0;
-    try {
-        const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-        velkorin::convert(textio::memory_source(bytes, "POSCAR"), "STRU");
-        textio::close_all(true);
-    } catch (const textio::refusal& r) {
-        kind = refused;
-        number = r.status;
-        check_refusal(r);
-    } catch (const textio::silent_stop&) {
-        fault("silent stop: the run would end with status 0 and no STRU");
-    } catch (const textio::io_failure& f) {
-        kind = failed;
-        number = f.number;
-        unit = f.unit;
-        check_failure(f);
-    } catch (const std::bad_alloc&) {
-        kind = failed;  // main turns this into 41
-        number = textio::out_of_memory;
+    // The run's own catch sequence and closes, as the program settles a conversion.
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const velkorin::settled s = velkorin::settle(textio::memory_source(bytes, "POSCAR"), "STRU", {}, false);
+    switch (s.how) {
+        case velkorin::settled::end::converted: break;
+        case velkorin::settled::end::refused:
+            kind = refused;
+            number = s.refusal.status;
+            check_refusal(s.refusal);
+            break;
+        case velkorin::settled::end::stopped: fault("silent stop: the run would end with status 0 and no STRU");
+        case velkorin::settled::end::failed:
+            kind = failed;
+            number = s.failure.number;
+            unit = s.failure.unit;
+            // Out of memory outside the reader's tables is 41 naming nothing, as a table's is.
+            check_failure(s.failure);
+            break;
     }
-    textio::close_all(false);
 
     std::string stru = get_file("STRU");
     if (kind == converted) {

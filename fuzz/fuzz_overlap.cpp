@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "mod_poscar/overlap.hpp"
-#include "velkorin/fpmode.hpp"
+#include "velkorin/conversion/fpmode.hpp"
 
 namespace {
 

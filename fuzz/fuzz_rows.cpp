@@ -23,7 +23,7 @@
 #include "textio/connections.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/io_failure.hpp"
-#include "velkorin/fpmode.hpp"
+#include "velkorin/conversion/fpmode.hpp"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "textio/io_failure.hpp"
 #include "textio/source.hpp"
 #include "textio/stops.hpp"
-#include "velkorin/fpmode.hpp"
+#include "velkorin/conversion/fpmode.hpp"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "velkorin/command_texts.hpp"
-#include "velkorin/fpmode.hpp"
+#include "velkorin/cli/command_texts.hpp"
+#include "velkorin/conversion/fpmode.hpp"
 
 namespace testing_support {
 

@@ -21,7 +21,8 @@
 #include <vector>
 
 #include "support.hpp"
-#include "velkorin/command_texts.hpp"
+#include "velkorin/cli/command_texts.hpp"
+#include "velkorin/cli/help.hpp"
 #include "velkorin/version.hpp"
 
 using namespace testing_support;
@@ -49,7 +50,7 @@ struct row {
     std::vector<std::string> absent;            // files that must not exist afterwards
 };
 
-const std::string help_text(velkorin::texts::help);
+const std::string help_text(velkorin::help_text());
 const std::string version_line = "velkorin " + std::string(velkorin::version) + "\n";
 const std::string hint_line = std::string(velkorin::texts::usage_hint);
 

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "support.hpp"
-#include "velkorin/command_line.hpp"
-#include "velkorin/gzip_source.hpp"
-#include "velkorin/input_list.hpp"
-#include "velkorin/inputs.hpp"
-#include "velkorin/report_json.hpp"
+#include "velkorin/cli/command_line.hpp"
+#include "velkorin/cli/inputs.hpp"
+#include "velkorin/cli/report_json.hpp"
+#include "velkorin/input/gzip_source.hpp"
+#include "velkorin/input/input_list.hpp"
 #include "velkorin/version.hpp"
 
 using namespace testing_support;

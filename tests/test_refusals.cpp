@@ -7,7 +7,7 @@
 
 #include "mod_poscar/refusals.hpp"
 #include "textio/stops.hpp"
-#include "velkorin/refusals.hpp"
+#include "velkorin/species/refusals.hpp"
 
 namespace {
 

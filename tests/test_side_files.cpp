@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "support.hpp"
-#include "velkorin/command_texts.hpp"
-#include "velkorin/side_file.hpp"
+#include "velkorin/cli/command_texts.hpp"
+#include "velkorin/input/side_file.hpp"
 
 using namespace testing_support;
 

@@ -11,9 +11,9 @@
 
 #include "support.hpp"
 #include "textio/stops.hpp"
-#include "velkorin/moments.hpp"
-#include "velkorin/option_values.hpp"
-#include "velkorin/species_data.hpp"
+#include "velkorin/species/moments.hpp"
+#include "velkorin/species/option_values.hpp"
+#include "velkorin/species/species_data.hpp"
 
 using namespace testing_support;
 using velkorin::species_option;

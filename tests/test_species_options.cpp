@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "support.hpp"
-#include "velkorin/command_line.hpp"
-#include "velkorin/incar.hpp"
-#include "velkorin/moments.hpp"
-#include "velkorin/option_values.hpp"
-#include "velkorin/potcar_labels.hpp"
-#include "velkorin/species_files.hpp"
+#include "velkorin/cli/command_line.hpp"
+#include "velkorin/species/incar.hpp"
+#include "velkorin/species/moments.hpp"
+#include "velkorin/species/option_values.hpp"
+#include "velkorin/species/potcar_labels.hpp"
+#include "velkorin/species/species_files.hpp"
 
 using namespace testing_support;
 using velkorin::species_option;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support.hpp"
-#include "velkorin/command_texts.hpp"
+#include "velkorin/cli/command_texts.hpp"
 
 using namespace testing_support;
 

@@ -1,125 +1,53 @@
-// Process entry: the floating-point mode, the command line, one conversion per
-// input, and the one place where every way of ending a conversion is turned into
-// output and an exit status.
+// Process entry: the floating-point mode, the command line, the run of its
+// inputs, and the one place where a usage error and the report's close become
+// output and an exit status (a conversion's own ends: conversion/settle.hpp).
 #include <csignal>
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "textio/connections.hpp"
-#include "textio/diagnostics.hpp"
-#include "textio/fields.hpp"
 #include "textio/io_failure.hpp"
-#include "textio/stops.hpp"
-#include "velkorin/batch.hpp"
-#include "velkorin/batch_lines.hpp"
-#include "velkorin/command_line.hpp"
-#include "velkorin/command_texts.hpp"
-#include "velkorin/fpmode.hpp"
-#include "velkorin/input_source.hpp"
-#include "velkorin/inputs.hpp"
-#include "velkorin/outcome.hpp"
-#include "velkorin/report_json.hpp"
-#include "velkorin/run.hpp"
-#include "velkorin/stop_signals.hpp"
+#include "velkorin/batch/batch.hpp"
+#include "velkorin/batch/single_run.hpp"
+#include "velkorin/cli/command_line.hpp"
+#include "velkorin/cli/command_texts.hpp"
+#include "velkorin/cli/help.hpp"
+#include "velkorin/cli/inputs.hpp"
+#include "velkorin/cli/report_file.hpp"
+#include "velkorin/conversion/fpmode.hpp"
+#include "velkorin/conversion/stop_signals.hpp"
+#include "velkorin/input/descriptor_io.hpp"
 #include "velkorin/version.hpp"
+
+using namespace velkorin;
 
 namespace {
 
-using velkorin::outcome;
-
-// Converts one input; every end is in the outcome. `alone`: the run's only
-// input, whose species option LABELs must each name one of its species. `told`:
-// the run that names no input prints its refusal or diagnostic as it always
-// has (a refusal line on standard error when STRU goes to standard output).
-// An alone run's conversion is stopped by SIGINT too.
-outcome settle(const velkorin::input& in, const velkorin::command_line& c, bool alone, bool told) {
-    velkorin::catch_stop_signals(alone);
-    velkorin::gzip_input gz;
-    std::string labels_named;
-    velkorin::labels_found labels;
-    const velkorin::conversion how{in.output == "-", c.check, &c.stru, &gz, in.path, alone, &labels_named, &labels};
-    outcome o;
-    const textio::source source = velkorin::source_for(in, gz);
-    try {
-        velkorin::convert(source, in.output, how);
-        // The end-of-run close: the output's last records reach it, and a
-        // refused write is a failure like any other.
-        textio::close_all(true);
-    } catch (const textio::refusal& r) {
-        if (told && how.to_standard_output) velkorin::write_text(2, r.line + "\n");
-        if (told && !how.to_standard_output) textio::write(textio::unit_stdout, {textio::char_natural(r.line)});
-        o = velkorin::refused_outcome(r.status, r.line);
-    } catch (const textio::silent_stop&) {
-    } catch (const textio::io_failure& f) {
-        o = velkorin::failure_outcome(f, source.name);
-        if (told) textio::fatal_io_diagnostic(f);
-    } catch (const std::bad_alloc&) {
-        // Out of memory outside the reader's tables ends as theirs does: failure 41.
-        const textio::io_failure f = textio::capture_io_failure(textio::out_of_memory, 0, "");
-        o = velkorin::failure_outcome(f, source.name);
-        if (told) textio::fatal_io_diagnostic(f);
-    }
-    // Every other end: only standard output can hold anything, and a line that
-    // cannot be written there leaves the status as it is.
-    textio::close_all(false);
-    velkorin::release(gz);
-    o.labels_named = std::move(labels_named);
-    o.labels = velkorin::labels_origin(how, labels);
-    if (o.status == 0) o.notice = velkorin::labels_notice(o.labels, labels);
-    return o;
-}
-
-outcome batch_child(const velkorin::input& in, const velkorin::command_line& c) { return settle(in, c, false, false); }
-
-int usage_failure(const velkorin::usage_error& e) {
-    using namespace velkorin::texts;
-    velkorin::write_text(2, std::string(usage_prefix) + e.line + "\n" + std::string(usage_hint) + "\n");
-    return 8;
-}
-
 // The report put in place at the very end; one that cannot be written is said,
 // and a status that was 0 becomes 10.
-int with_report_closed(velkorin::report_file& report, int status) {
-    const int error = velkorin::close_report(report);
+int with_report_closed(report_file& report, int status) {
+    const int error = close_report(report);
     if (error == 0) return status;
-    using namespace velkorin::texts;
-    velkorin::write_text(2, std::string(usage_prefix) +
-                                velkorin::filled(report_unwritable, {report.path, std::strerror(error)}) + "\n");
+    write_text(2, std::string(texts::usage_prefix) + filled(texts::report_unwritable, {report.path, std::strerror(error)}) + "\n");
     return status == 0 ? 10 : status;
 }
 
 int run(int argc, char** argv) {
-    const velkorin::command_line c = velkorin::parse_command_line(argc, argv);
-    if (c.what == velkorin::command_line::action::help) {
-        velkorin::write_text(1, velkorin::texts::help);
+    const command_line c = parse_command_line(argc, argv);
+    if (c.what == command_line::action::help) {
+        write_text(1, help_text());
         return 0;
     }
-    if (c.what == velkorin::command_line::action::version) {
-        velkorin::write_text(1, std::string(velkorin::texts::version_prefix) + std::string(velkorin::version) + "\n");
+    if (c.what == command_line::action::version) {
+        write_text(1, std::string(texts::version_prefix) + std::string(version) + "\n");
         return 0;
     }
-    const std::vector<velkorin::input> inputs = velkorin::resolve_inputs(c);
+    const std::vector<input> inputs = resolve_inputs(c);
     // A run of one conversion removes the report's new file too when stopped, also before it starts.
-    if (c.have_report && inputs.size() == 1) velkorin::catch_stop_signals(true);
-    velkorin::report_file report = c.have_report ? velkorin::open_report(c.report) : velkorin::report_file{};
-    if (inputs.size() != 1) return with_report_closed(report, velkorin::run_batch(inputs, c, batch_child, report));
-    const velkorin::input& in = inputs.front();
-    outcome o;
-    if (c.no_clobber && velkorin::output_exists(in)) {
-        o.skipped = true;
-        o.message = velkorin::filled(velkorin::texts::skipped_exists, {in.output});
-        if (!c.quiet) velkorin::write_text(2, std::string(velkorin::given_name(in)) + ": " + o.message + "\n");
-    } else {
-        const bool named = velkorin::names_inputs(c);
-        o = settle(in, c, true, !named);
-        if (named && o.status != 0) velkorin::write_text(2, velkorin::failure_lines(velkorin::line_name(in), o));
-        // A run that names its input says where labels without a names line came from.
-        if (named && !o.notice.empty() && !c.quiet)
-            velkorin::write_text(2, std::string(velkorin::line_name(in)) + ": " + o.notice + "\n");
-    }
-    velkorin::add_line(report, velkorin::given_name(in), in.output, o.status == 0 && !o.skipped && !c.check, o);
-    return with_report_closed(report, o.status);
+    if (c.have_report && inputs.size() == 1) catch_stop_signals(true);
+    report_file report = c.have_report ? open_report(c.report) : report_file{};
+    const int status = inputs.size() == 1 ? run_single(inputs.front(), c, report) : run_batch(inputs, c, report);
+    return with_report_closed(report, status);
 }
 
 }  // namespace
@@ -128,14 +56,15 @@ int main(int argc, char** argv) {
     // A write to a pipe whose reader has gone then fails with EPIPE (for STRU,
     // failure 38) instead of ending the process, so every end keeps its status.
     std::signal(SIGPIPE, SIG_IGN);
-    velkorin::set_floating_point_mode();
+    set_floating_point_mode();
     try {
         return run(argc, argv);
-    } catch (const velkorin::usage_error& e) {
-        return usage_failure(e);
+    } catch (const usage_error& e) {
+        write_text(2, std::string(texts::usage_prefix) + e.line + "\n" + std::string(texts::usage_hint) + "\n");
+        return 8;
     } catch (const std::bad_alloc&) {
         // Outside a conversion and the command line's files: still failure 41, not an abort.
-        velkorin::write_text(2, std::string(velkorin::texts::usage_prefix) + std::string(velkorin::texts::out_of_memory) + "\n");
+        write_text(2, std::string(texts::usage_prefix) + std::string(texts::out_of_memory) + "\n");
         return textio::out_of_memory;
     }
 }

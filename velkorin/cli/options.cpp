@@ -1,0 +1,103 @@
+// The option table: the general options with what each sets, and an entry for
+// each option of the species data, whose value its own parser checks.
+#include "velkorin/cli/options.hpp"
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <utility>
+
+#include "velkorin/cli/command_texts.hpp"
+#include "velkorin/species/option_values.hpp"
+
+namespace velkorin {
+
+namespace {
+
+[[noreturn]] void usage(std::string line) { throw usage_error{std::move(line)}; }
+
+void need_value(std::string_view option, const char* value) {
+    if (*value == '\0') usage(filled(texts::empty_value, {option}));
+}
+
+void once(std::string_view option, bool given) {
+    if (given) usage(filled(texts::option_twice, {option}));
+}
+
+// --files-from and --report: a value that is not empty, given once.
+void set_once(std::string_view option, bool& given, std::string& value, const char* v) {
+    need_value(std::string("--").append(option), v);
+    once(option, given);
+    given = true;
+    value = v;
+}
+
+void set_name(command_line& c, const char* v) {
+    const std::string_view name = v;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
+        usage(filled(texts::bad_name, {name}));
+    c.name = name;
+    c.have_name = true;
+}
+
+void set_jobs(command_line& c, const char* v) {
+    const std::string_view text = v;
+    unsigned n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc{} || end != text.data() + text.size() || n == 0 || text[0] == '+')
+        usage(filled(texts::bad_jobs, {text}));
+    c.jobs = n;
+}
+
+constexpr option_entry general[] = {
+    {"output", 'o', "FILE",
+     "write STRU to FILE, or into FILE when it is a directory\n(one input only); - for standard output", false,
+     [](command_line& c, const char* v) {
+         need_value("-o", v);
+         c.have_output = true;
+         c.output = v;
+     }},
+    {"name", 0, "NAME", "the name of the file written beside each input (STRU)", false, set_name},
+    {"files-from", 0, "FILE", "more inputs, one per line or NUL-separated; - reads them\nfrom standard input", false,
+     [](command_line& c, const char* v) { set_once("files-from", c.have_list, c.list, v); }},
+    {"no-clobber", 'n', nullptr, "skip an input whose output file exists", false,
+     [](command_line& c, const char*) { c.no_clobber = true; }},
+    {"check", 0, nullptr, "check the inputs as a conversion would, write nothing", false,
+     [](command_line& c, const char*) { c.check = true; }},
+    {"jobs", 'j', "N", "convert up to N inputs at once (default: the CPUs available)", false, set_jobs},
+    {"quiet", 'q', nullptr, "no progress line and no summary", false, [](command_line& c, const char*) { c.quiet = true; }},
+    {"report", 0, "FILE", "one JSON line per input to FILE; - for standard output", false,
+     [](command_line& c, const char* v) { set_once("report", c.have_report, c.report, v); }},
+    {"help", 'h', nullptr, "show this text", false,
+     [](command_line& c, const char*) { c.what = command_line::action::help; }},
+    {"version", 0, nullptr, "show the version", false,
+     [](command_line& c, const char*) {
+         if (c.what != command_line::action::help) c.what = command_line::action::version;
+     }},
+};
+
+// An option of the species data: its entry from the species table, its value
+// checked and recorded by the species options' parser.
+template <std::size_t i>
+void set_species(command_line& c, const char* v) {
+    add_species_option(c.stru.species, species_option_entries[i].which, v);
+}
+
+template <std::size_t... i>
+constexpr auto all_entries(std::index_sequence<i...>) {
+    constexpr std::size_t n = std::size(general);
+    std::array<option_entry, n + sizeof...(i)> all{};
+    for (std::size_t k = 0; k < n; ++k) all[k] = general[k];
+    ((all[n + i] = {species_option_entries[i].name, 0, species_option_entries[i].argument,
+                    species_option_entries[i].help, true, set_species<i>}),
+     ...);
+    return all;
+}
+
+constexpr auto entries = all_entries(std::make_index_sequence<std::size(species_option_entries)>{});
+
+}  // namespace
+
+std::span<const option_entry> option_entries() { return entries; }
+
+}  // namespace velkorin

@@ -1,0 +1,114 @@
+// One conversion, step by step.
+#include "velkorin/conversion/run.hpp"
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "mod_poscar/poscar.hpp"
+#include "mod_poscar/state.hpp"
+#include "textio/connections.hpp"
+#include "textio/io_failure.hpp"
+#include "velkorin/cli/command_texts.hpp"
+#include "velkorin/input/new_file_prefix.hpp"
+#include "velkorin/stru_writer.hpp"
+
+namespace velkorin {
+
+namespace {
+
+// The POTCAR in the directory of the file read; none beside standard input.
+std::optional<std::string> potcar_beside(std::string_view input_path) {
+    if (input_path.empty()) return std::nullopt;
+    const std::size_t slash = input_path.rfind('/');
+    if (slash == std::string_view::npos) return std::string("POTCAR");
+    return std::string(input_path.substr(0, slash + 1)) + "POTCAR";
+}
+
+// --elements, or --potcar for an input without a names line: the labels are the option's.
+bool options_give_labels(const conversion& how) {
+    if (how.stru == nullptr) return false;
+    const species_options& o = how.stru->species;
+    return !o.elements.empty() || (o.potcar && mod_poscar::vasp4 == mod_poscar::flag_true);
+}
+
+std::string labels_text(std::span<const std::array<char, 2>> labels) {
+    std::string t;
+    for (const auto& l : labels) {
+        if (!t.empty()) t += ' ';
+        t.append(l.data(), l[1] == ' ' ? 1 : 2);
+    }
+    return t;
+}
+
+species_data species_of(const textio::source& input, const conversion& how) {
+    if (how.stru == nullptr || no_species_options(how.stru->species)) return {};
+    species_input in;
+    in.labels = mod_poscar::ele_name;
+    in.atoms = mod_poscar::nions;
+    in.names_line = mod_poscar::vasp4 != mod_poscar::flag_true;
+    in.input_name = input.name;
+    in.potcar = potcar_beside(how.input_path);
+    in.only_input = how.only_input;
+    in.labels_named = how.labels_named;
+    return resolve_species(how.stru->species, in);
+}
+
+}  // namespace
+
+void convert(const textio::source& input, std::string_view output_path, const conversion& how) {
+    mod_poscar::poscar(input);
+    // Damage after what the reader took names the file as the reader's own failures do.
+    if (how.compressed != nullptr)
+        read_to_end(*how.compressed, mod_poscar::unit_poscar,
+                    input.path.empty() ? input.name : textio::record_path(input.path, mod_poscar::unit_poscar));
+    // Every value the writer will write is checked before STRU is touched, the
+    // options against this input after the input itself.
+    check_stru_fields();
+    const species_data species = species_of(input, how);
+    if (how.labels != nullptr) {
+        how.labels->resolved = true;
+        how.labels->labels = labels_text(species.labels.empty() ? std::span<const std::array<char, 2>>(mod_poscar::ele_name)
+                                                                : std::span<const std::array<char, 2>>(species.labels));
+        if (options_give_labels(how) && how.stru->species.elements.empty())
+            how.labels->potcar = potcar_beside(how.input_path).value_or("");
+    }
+    if (how.check_only) return;
+    if (how.to_standard_output) {
+        // Nothing has reached standard output before this point, so a refused
+        // input leaves it empty.
+        write_stru(textio::unit_stdout, species);
+        return;
+    }
+    // Replaced whole: a failed or stopped run leaves the old STRU as it was.
+    textio::connect_output(unit_stru, output_path, new_file_prefix);
+    write_stru(unit_stru, species);
+}
+
+label_origin labels_origin(const conversion& how, const labels_found& found) {
+    if (options_give_labels(how)) {
+        if (!found.resolved) return label_origin::unknown;
+        return how.stru->species.elements.empty() ? label_origin::potcar : label_origin::elements;
+    }
+    switch (mod_poscar::labels_from) {
+        case mod_poscar::label_source::names_line: return label_origin::names_line;
+        case mod_poscar::label_source::positions: return label_origin::positions;
+        case mod_poscar::label_source::title: return label_origin::title;
+        case mod_poscar::label_source::numbered: return label_origin::numbered;
+        case mod_poscar::label_source::unknown: break;
+    }
+    return label_origin::unknown;
+}
+
+std::string labels_notice(label_origin origin, const labels_found& found) {
+    switch (origin) {
+        case label_origin::positions: return filled(texts::labels_from_positions, {found.labels});
+        case label_origin::title: return filled(texts::labels_from_title, {found.labels});
+        case label_origin::potcar: return filled(texts::labels_from_potcar, {found.labels, found.potcar});
+        case label_origin::numbered: return filled(texts::labels_numbered, {found.labels});
+        default: return {};
+    }
+}
+
+}  // namespace velkorin

@@ -1,0 +1,41 @@
+// The handler of the stop signals: only async-signal-safe calls.
+#include "velkorin/conversion/stop_signals.hpp"
+
+#include <csignal>
+
+#include "textio/new_files.hpp"
+
+namespace velkorin {
+
+namespace {
+
+// Entered with the default action already back (SA_RESETHAND) and the signal
+// not held (SA_NODEFER), so raising it again ends the process at once.
+extern "C" void on_stop(int signal) {
+    textio::remove_new_outputs();
+    ::raise(signal);
+}
+
+void catch_one(int signal) {
+    // An ignored signal stays ignored (nohup, a background job of a script).
+    struct sigaction old {};
+    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+    struct sigaction sa {};
+    sa.sa_handler = on_stop;
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    // The other stop signals wait, so that the process dies by the first one.
+    sigemptyset(&sa.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP})
+        if (s != signal) sigaddset(&sa.sa_mask, s);
+    ::sigaction(signal, &sa, nullptr);
+}
+
+}  // namespace
+
+void catch_stop_signals(bool sigint_too) {
+    catch_one(SIGTERM);
+    catch_one(SIGHUP);
+    if (sigint_too) catch_one(SIGINT);
+}
+
+}  // namespace velkorin

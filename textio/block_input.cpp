@@ -50,7 +50,14 @@ void refill(input_file& in) {
         std::memcpy(block.data(), in.buf.data(), rest);
         in.buf.swap(block);
     }
-    if (in.buf.size() - rest < in_block / 2) in.buf.resize(std::max(in.buf.size() * 2, rest + in_block));
+    // A regular file smaller than a block is read into a buffer of its size and
+    // one byte more, to see its end: for a small input no block of 1 MiB is
+    // mapped, faulted in and unmapped (in a batch child, per input).
+    const bool small_whole = in.size > 0 && in.size < in_block;
+    if (small_whole && in.buf.empty()) in.buf.resize(static_cast<std::size_t>(in.size) + 1);
+    const std::size_t room = in.buf.size() - rest;
+    if (room == 0 || (!small_whole && room < in_block / 2))
+        in.buf.resize(std::max(in.buf.size() * 2, rest + in_block));
     in.data = in.buf.data();
     in.begin = 0;
     in.end = rest;

@@ -18,6 +18,10 @@ namespace textio {
 // opening uses the name as given.
 std::string record_path(std::string_view name, int unit);
 
+// The working directory with a slash after it, as record_path puts it before a
+// relative name; found at the first call and kept ("./" while none is found).
+const std::string& working_directory();
+
 // True unless the name (links followed) does not exist.
 bool file_exists(std::string_view name);
 

@@ -115,12 +115,14 @@ struct stop_signals_held {
     stop_signals_held& operator=(const stop_signals_held&) = delete;
 };
 
-// The file-creation mask, which only reading it changes (and sets back).
-mode_t current_umask() {
+// The file-creation mask, which only reading it changes (and sets back). Read
+// once, at the start of the process, so that batch children inherit it.
+mode_t read_umask() {
     const mode_t m = ::umask(0);
     ::umask(m);
     return m;
 }
+const mode_t process_umask = read_umask();
 
 // Makes the new file in dir with the permission bits of `mode` less the umask;
 // the descriptor, or -1 with errno.
@@ -200,10 +202,11 @@ new_file_plan begin_new_file(std::string_view name, std::string_view path, const
         error = e;
         return new_file_plan::failed;
     }
+    f.replaces = exists;
     // The bits of the file replaced, when the umask took some of them (a change
     // of the new inode saved in most runs); a file system that keeps none keeps
     // the new file's.
-    if (exists && (mode & ~current_umask()) != mode) {
+    if (exists && (mode & ~process_umask) != mode) {
         [[maybe_unused]] const int ignored = ::fchmod(f.fd, mode);
     }
     return new_file_plan::made;
@@ -224,7 +227,8 @@ int commit_new_file(new_file& f, std::string_view name, bool& at_close) {
     // Exchanged with the old file, which is then removed under the new file's
     // name: the same as a rename over it, without the flush of the new data
     // that ext4 starts when a rename replaces a file (0.2 ms for a small STRU).
-    if (::renameat2(AT_FDCWD, f.path, AT_FDCWD, n.c_str(), RENAME_EXCHANGE) == 0) {
+    // An output that was not there is renamed into place at once.
+    if (f.replaces && ::renameat2(AT_FDCWD, f.path, AT_FDCWD, n.c_str(), RENAME_EXCHANGE) == 0) {
         if (::unlink(f.path) == 0 || errno != EISDIR) {
             release(f);
             return 0;
@@ -235,7 +239,7 @@ int commit_new_file(new_file& f, std::string_view name, bool& at_close) {
         return EISDIR;
     }
     // No old file, or a file system that cannot exchange: a plain rename.
-    const int exchange_error = errno;
+    const int exchange_error = f.replaces ? errno : ENOENT;
     const bool plain = exchange_error == ENOENT || exchange_error == EINVAL || exchange_error == ENOSYS ||
                        exchange_error == ENOTSUP || exchange_error == EXDEV;
     if (!plain || ::rename(f.path, n.c_str()) != 0) {

@@ -11,6 +11,7 @@ struct new_file {
     int fd = -1;
     int slot = -1;
     const char* path = nullptr;
+    bool replaces = false;  // the output was there when the new file was made
 };
 
 enum class new_file_plan {

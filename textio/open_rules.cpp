@@ -79,27 +79,34 @@ void connect_in_place(int unit, std::string_view name, std::string path) {
 
 }  // namespace
 
+// The working directory and a slash, found once: the program never changes it,
+// and batch children inherit what the parent found. Any length: one longer than
+// the system's path limit is still found (the C library walks up to the root
+// for it). The buffer on the stack serves every usual one without the C
+// library's own allocation, whose first use in a batch child costs a lazy
+// symbol binding. "./" when none can be found.
+const std::string& working_directory() {
+    static std::string found;
+    if (!found.empty()) return found;
+    char buf[PATH_MAX + 1];
+    const char* dir = ::getcwd(buf, sizeof buf);
+    char* long_dir = nullptr;
+    for (int attempt = 0; attempt < 5 && dir == nullptr; ++attempt) dir = long_dir = ::getcwd(nullptr, 0);
+    if (dir != nullptr) {
+        found = dir;
+        found += '/';
+    }
+    std::free(long_dir);
+    static const std::string none = "./";
+    return found.empty() ? none : found;
+}
+
 std::string record_path(std::string_view name, int) {
     std::string path;
     if (!name.empty() && name.front() == '/') {
         path = name;
     } else {
-        // Any length: a working directory longer than the system's path limit
-        // is still found (the C library walks up to the root for it). The
-        // buffer on the stack serves every usual one without the C library's
-        // own allocation, whose first use in each batch child costs a lazy
-        // symbol binding (about 10% of a batch of 10^4 small conversions).
-        char buf[PATH_MAX + 1];
-        const char* dir = ::getcwd(buf, sizeof buf);
-        char* long_dir = nullptr;
-        for (int attempt = 0; attempt < 5 && dir == nullptr; ++attempt) dir = long_dir = ::getcwd(nullptr, 0);
-        if (dir == nullptr) {
-            path = "./";
-        } else {
-            path = dir;
-            path += '/';
-        }
-        std::free(long_dir);
+        path = working_directory();
         path += name;
     }
     return path;

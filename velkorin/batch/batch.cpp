@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "textio/connections.hpp"
 #include "velkorin/batch/batch_lines.hpp"
 #include "velkorin/batch/batch_signals.hpp"
 #include "velkorin/batch/spawner.hpp"
@@ -131,6 +132,8 @@ int run_batch(const std::vector<input>& inputs, const command_line& c, report_fi
     ::fcntl(fds[0], F_SETFL, O_NONBLOCK);  // the parent waits in ppoll, and reads what is there
     batch_run b{inputs, lines, *queue, std::make_unique<std::atomic<pid_t>[]>(jobs), jobs};
     catch_batch_signals(*queue, b.workers.get(), jobs);
+    // Found once here, every child has it without asking the system again.
+    textio::working_directory();
     int error = 0;
     const std::size_t started = start_workers(b, c, fds, error);
     ::close(fds[1]);

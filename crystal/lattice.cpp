@@ -1,10 +1,10 @@
 // recip, lattic, expro, dire2car and kardir: the cell's bases and the two
 // coordinate conversions, each sum in its written order.
-#include "mod_poscar/lattice.hpp"
+#include "crystal/lattice.hpp"
 
 #include <cmath>
 
-namespace mod_poscar {
+namespace mod_crystal {
 
 namespace {
 
@@ -51,7 +51,7 @@ void recip(double& volume, const matrix3& a, matrix3& b, vec3& anorm, vec3& bnor
     for (int j = 1; j <= 3; ++j) bnorm[j - 1] = length(b, j);
 }
 
-void lattic(double& volume) { volume = cofactors(acell, bcell); }
+void lattic(crystal& c, double& volume) { volume = cofactors(c.acell, c.bcell); }
 
 void dual_basis(const matrix3& a, matrix3& b) {
     const double d = cofactors(a, b);
@@ -88,4 +88,4 @@ void kardir(std::ptrdiff_t n, std::span<const double> from, std::span<double> to
     }
 }
 
-}  // namespace mod_poscar
+}  // namespace mod_crystal

@@ -1,13 +1,13 @@
 // The overlap test's dispatch: the bounding box of the finite atoms, then the
 // counted grid, or the sorted sweep where the grid declines, for the smallest
 // atom with a partner; then that atom's smallest partner by a plain pass.
-#include "mod_poscar/overlap.hpp"
+#include "crystal/overlap.hpp"
 
 #include <algorithm>
 
-#include "mod_poscar/overlap_search.hpp"
+#include "crystal/overlap_search.hpp"
 
-namespace mod_poscar {
+namespace mod_crystal {
 
 namespace {
 
@@ -47,4 +47,4 @@ bool first_overlap(std::span<const double> posca, std::size_t n, std::size_t& i_
     return true;
 }
 
-}  // namespace mod_poscar
+}  // namespace mod_crystal

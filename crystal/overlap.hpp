@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <span>
 
-namespace mod_poscar {
+namespace mod_crystal {
 
 // The single-precision value nearest 0.001, widened to double.
 inline constexpr double overlap_tolerance = 0.0010000000474974513;
@@ -21,4 +21,4 @@ inline bool atoms_overlap(const double* a, const double* b) {
 // per atom, allocated once.
 bool first_overlap(std::span<const double> posca, std::size_t n, std::size_t& i, std::size_t& j);
 
-}  // namespace mod_poscar
+}  // namespace mod_crystal

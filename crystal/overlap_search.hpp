@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <span>
 
-namespace mod_poscar {
+namespace mod_crystal {
 
 // An atom with a coordinate that is not finite overlaps nothing (its
 // differences are infinite or NaN), so the searches pass over it.
@@ -27,4 +27,4 @@ bool grid_first_atom(std::span<const double> posca, std::size_t n, const atom_bo
 // The same for any layout, by a sort and a sweep.
 std::size_t sweep_first_atom(std::span<const double> posca, std::size_t n, const atom_box& box);
 
-}  // namespace mod_poscar
+}  // namespace mod_crystal

@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "mod_poscar/overlap.hpp"
-#include "mod_poscar/overlap_search.hpp"
+#include "crystal/overlap.hpp"
+#include "crystal/overlap_search.hpp"
 #include "textio/numeric.hpp"
 
-namespace mod_poscar {
+namespace mod_crystal {
 
 namespace {
 
@@ -201,4 +201,4 @@ std::size_t sweep_first_atom(std::span<const double> posca, std::size_t n, const
     return plan_packing(box, pk) ? packed_sweep(posca, n, pk) : general_sweep(posca, n);
 }
 
-}  // namespace mod_poscar
+}  // namespace mod_crystal

@@ -22,11 +22,11 @@
 #include <memory>
 #include <vector>
 
-#include "mod_poscar/overlap.hpp"
-#include "mod_poscar/overlap_search.hpp"
-#include "mod_poscar/table_memory.hpp"
+#include "crystal/overlap.hpp"
+#include "crystal/overlap_search.hpp"
+#include "crystal/table_memory.hpp"
 
-namespace mod_poscar {
+namespace mod_crystal {
 
 namespace {
 
@@ -228,4 +228,4 @@ bool grid_first_atom(std::span<const double> posca, std::size_t n, const atom_bo
     return true;
 }
 
-}  // namespace mod_poscar
+}  // namespace mod_crystal

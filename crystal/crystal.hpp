@@ -38,13 +38,21 @@ struct crystal {
 
     std::vector<std::int32_t> nitype;           // atoms per species
     std::vector<std::array<char, 2>> ele_name;  // species labels, blank-padded
-    std::vector<std::int32_t> itype;            // species of each atom, from 1
-    std::vector<double> pos;                    // 3 x nions, fractional
-    std::vector<double> posca;                  // 3 x nions, angstrom
-    std::vector<std::int32_t> dynmics;          // 3 x nions flags, only with l_select_dyn
 
-    // The positions STRU is written with: the form they were given in.
-    const std::vector<double>& written_positions() const { return cartesian == flag_true ? posca : pos; }
+    // 3 x nions, in the form given and written: pos (fractional) for Direct
+    // input, posca (angstrom, times the factors) for Cartesian. The other form
+    // is made where it is needed (the overlap test, pos() and posca() below).
+    std::vector<double> positions;
+    std::vector<std::int8_t> dynmics;  // 3 x nions flags (-1 true, 0 false), only with l_select_dyn
+
+    const std::vector<double>& written_positions() const { return positions; }
+
+    // Derived on demand, never stored (a million atoms would hold 24 MB, or 4
+    // for itype, that the run reads nowhere): the fractional and Cartesian
+    // positions, and the species of each atom, from 1, from the counts.
+    std::vector<double> pos() const;
+    std::vector<double> posca() const;
+    std::vector<std::int32_t> itype() const;
 };
 
 }  // namespace mod_crystal

@@ -55,6 +55,8 @@ using mod_stru::bohr;
 // The structure the input gives, read again in-process after the conversion:
 // what the reader returned, or as far as it got.
 mod_crystal::crystal st;
+std::vector<double> st_pos, st_posca;  // its two forms of the positions
+std::vector<std::int32_t> st_itype;
 
 std::string work_dir;  // private directory of this process, the working directory
 bool trace = false;    // VELKORIN_FUZZ_TRACE set: one line per input on the outcome
@@ -94,10 +96,10 @@ std::string get_file(const char* name) {
 // coordinates give back).
 std::vector<double> cartesian_of_pos() {
     const auto& l = st.latt;
-    std::vector<double> c(st.pos.size());
-    for (std::size_t a = 0; 3 * a + 2 < st.pos.size(); ++a)
+    std::vector<double> c(st_pos.size());
+    for (std::size_t a = 0; 3 * a + 2 < st_pos.size(); ++a)
         for (int i = 1; i <= 3; ++i) {
-            const double* p = &st.pos[3 * a];
+            const double* p = &st_pos[3 * a];
             c[3 * a + i - 1] = (l[mod_crystal::idx(i, 1)] * p[0] + l[mod_crystal::idx(i, 2)] * p[1]) + l[mod_crystal::idx(i, 3)] * p[2];
         }
     return c;
@@ -203,7 +205,7 @@ void check_state() {
     for (std::int32_t c : st.nitype) sum += c;
     if (sum != st.nions) fault("nions is not the sum of the counts");
     std::size_t n = static_cast<std::size_t>(st.nions);
-    if (st.pos.size() != 3 * n || st.posca.size() != 3 * n || st.itype.size() != n)
+    if (st_pos.size() != 3 * n || st_posca.size() != 3 * n || st_itype.size() != n)
         fault("position tables do not hold nions atoms");
     bool flags = st.l_select_dyn == mod_crystal::flag_true;
     if (flags ? st.dynmics.size() != 3 * n : !st.dynmics.empty())
@@ -211,16 +213,16 @@ void check_state() {
     std::size_t atom = 0;
     for (std::size_t s = 0; s < st.nitype.size(); ++s)
         for (std::int32_t k = 0; k < st.nitype[s]; ++k, ++atom)
-            if (st.itype[atom] != static_cast<std::int32_t>(s + 1)) fault("itype does not follow the species blocks");
+            if (st_itype[atom] != static_cast<std::int32_t>(s + 1)) fault("itype does not follow the species blocks");
     // Direct input: posca = latt pos. Cartesian: posca as read. The positions
     // written are finite numbers, as read.
     const bool cart = st.cartesian == mod_crystal::flag_true;
     const std::vector<double> back = cartesian_of_pos();
     for (std::size_t a = 0; a < n; ++a)
         for (int i = 0; i < 3; ++i) {
-            if (!cart && !same(back[3 * a + i], st.posca[3 * a + i]))
+            if (!cart && !same(back[3 * a + i], st_posca[3 * a + i]))
                 fault("posca of atom " + std::to_string(a + 1) + " is not latt pos");
-            if (!std::isfinite((cart ? st.posca : st.pos)[3 * a + i]))
+            if (!std::isfinite((cart ? st_posca : st_pos)[3 * a + i]))
                 fault("a position of atom " + std::to_string(a + 1) + " that is not a finite number");
         }
 }
@@ -274,7 +276,7 @@ void check_stru(const std::string& stru) {
     expect(cart ? "Cartesian" : "Direct", "coordinate mode");
     expect(" ", "separator");
 
-    const std::vector<double>& table = cart ? st.posca : st.pos;
+    const std::vector<double>& table = cart ? st_posca : st_pos;
     std::size_t atom = 0;
     for (std::size_t s = 0; s < ntype; ++s) {
         expect(label(s) + " #label", "species label");
@@ -316,7 +318,7 @@ void check_refusal(const textio::refusal& f) {
     } else if (f.status == vr::field_overflow.status) {
         bool all_fit = fits(st.alatt / bohr);
         for (double v : st.acell) all_fit = all_fit && fits(v);
-        for (double v : st.cartesian == mod_crystal::flag_true ? st.posca : st.pos) all_fit = all_fit && fits(v);
+        for (double v : st.cartesian == mod_crystal::flag_true ? st_posca : st_pos) all_fit = all_fit && fits(v);
         if (all_fit) fault("field overflow refused, but every value fits");
         want = textio::refusal_line(vr::field_overflow, {});
     } else if (f.status == pr::no_atoms.status) {
@@ -367,6 +369,9 @@ void read_state(std::string_view bytes) {
         st = mp::poscar(textio::memory_source(bytes, "POSCAR"), o);
     } catch (...) {
     }
+    st_pos = st.pos();
+    st_posca = st.posca();
+    st_itype = st.itype();
     textio::close_all(false);
 }
 
@@ -425,7 +430,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fault("STRU changed by a run that did not convert: " + quote(stru.substr(0, 200)));
     }
     if (trace) {
-        if (kind == converted) std::fprintf(stderr, "converted: %zu atoms\n", st.posca.size() / 3);
+        if (kind == converted) std::fprintf(stderr, "converted: %zu atoms\n", st_posca.size() / 3);
         if (kind == refused) std::fprintf(stderr, "refused: status %d\n", number);
         if (kind == failed) std::fprintf(stderr, "failed: %d, unit %d\n", number, unit);
     }

@@ -55,6 +55,14 @@ void reserve_table(std::vector<T>& table, std::size_t size) {
     prepare_table(table.data(), table.capacity() * sizeof(T));
 }
 
+// Flags of `rows` atoms as the table holds them, one byte each.
+void as_bytes(const std::int32_t* flags, std::size_t rows, std::int8_t* out) {
+    for (std::size_t k = 0; k < 3 * rows; ++k) out[k] = static_cast<std::int8_t>(flags[k]);
+}
+
+// Atoms read in bulk at most at a time, for the flags' stack buffer.
+constexpr std::size_t bulk_rows = 1024;
+
 void refuse_overlap(const std::array<std::size_t, 2>& pair) {
     if (pair[0] != 0) textio::refuse(refusals::overlap, pair[0], pair[1]);
 }
@@ -179,10 +187,9 @@ void position_words::take(std::string_view rest, const std::vector<std::int32_t>
 // Atom i (from 0) from one record: all of its values given, else refused.
 // `rest`, when given, receives the record after them.
 void reader_pass::read_position(std::size_t i, bool flags, std::string_view* rest) {
-    double* p = &pos[3 * i];
+    double* p = &positions[3 * i];
     p[0] = p[1] = p[2] = 0.0;
-    std::int32_t* f = flags ? &dynmics[3 * i] : nullptr;
-    if (flags) f[0] = f[1] = f[2] = flag_false;
+    std::int32_t f[3] = {flag_false, flag_false, flag_false};
     const textio::target v[] = {textio::strict_real_target(p[0]), textio::strict_real_target(p[1]),
                                 textio::strict_real_target(p[2]),
                                 flags ? textio::strict_flag_target(f[0]) : textio::target{},
@@ -190,6 +197,7 @@ void reader_pass::read_position(std::size_t i, bool flags, std::string_view* res
                                 flags ? textio::strict_flag_target(f[2]) : textio::target{}};
     if (!textio::read_record_values(unit_poscar, std::span(v, flags ? 6 : 3), rest))
         textio::refuse(refusals::incomplete_position, textio::records_taken(unit_poscar), INPUT_NAME, i + 1, nions);
+    if (flags) as_bytes(f, 1, &dynmics[3 * i]);
 }
 
 // One record per atom, consecutive; those in the common plain form taken in
@@ -206,7 +214,7 @@ void reader_pass::read_positions() {
         words_after = {};
         if (guess) words_after.labels.resize(nitype.size());
         const std::size_t atoms = atoms_to_reserve(n);
-        reserve_table(pos, 3 * atoms);
+        reserve_table(positions, 3 * atoms);
         if (flags) reserve_table(dynmics, 3 * atoms);
     });
     // The tables take the next atoms a block at a time, an eighth of those
@@ -214,19 +222,21 @@ void reader_pass::read_positions() {
     // they hold exactly n atoms at the end.
     constexpr std::size_t least_block = 4096;
     std::size_t room = 0;
+    std::int32_t f[3 * bulk_rows];  // the flags of a bulk read, before they become bytes
     for (std::size_t i = 0; i < n;) {
         if (i == room) {
             room = std::min(n, room + std::max(least_block, room / 8));
             growing([&] {
-                pos.resize(3 * room, 0.0);
+                positions.resize(3 * room, 0.0);
                 if (flags) dynmics.resize(3 * room, flag_false);
             });
         }
         if (guess) {
             // In bulk too, with the words after the values of each row.
             std::string_view rests[256];
-            const std::size_t got = textio::read_plain_rows(unit_poscar, std::min(room - i, std::size(rests)), 3, &pos[3 * i],
-                                                            flags ? 3 : 0, flags ? &dynmics[3 * i] : nullptr, rests);
+            const std::size_t got = textio::read_plain_rows(unit_poscar, std::min(room - i, std::size(rests)), 3,
+                                                            &positions[3 * i], flags ? 3 : 0, flags ? f : nullptr, rests);
+            if (flags) as_bytes(f, got, &dynmics[3 * i]);
             for (std::size_t k = 0; k < got; ++k) words_after.take(rests[k], nitype);
             i += got;
             if (got > 0) continue;
@@ -234,21 +244,16 @@ void reader_pass::read_positions() {
             words_after.take(rests[0], nitype);
             continue;
         }
-        i += textio::read_plain_rows(unit_poscar, room - i, 3, &pos[3 * i], flags ? 3 : 0,
-                                     flags ? &dynmics[3 * i] : nullptr);
-        if (i == room) continue;
+        const std::size_t most = std::min(room - i, bulk_rows);
+        const std::size_t got = textio::read_plain_rows(unit_poscar, most, 3, &positions[3 * i], flags ? 3 : 0,
+                                                        flags ? f : nullptr);
+        if (flags) as_bytes(f, got, &dynmics[3 * i]);
+        i += got;
+        if (got == most) continue;
         // The row the bulk read stopped at may hold values it stored; a null
         // flag must leave what a fresh row holds (read_position sets it first).
         read_position(i++, flags, nullptr);
     }
-    growing([&] {
-        reserve_table(itype, n);
-        itype.resize(n);
-        reserve_table(posca, 3 * n);
-    });
-    std::size_t k = 0;
-    for (std::size_t s = 0; s < nitype.size(); ++s)
-        for (std::int32_t a = 0; a < nitype[s]; ++a) itype[k++] = static_cast<std::int32_t>(s + 1);
 }
 
 // Without a names line: the labels of the words after the positions, else
@@ -266,8 +271,8 @@ void reader_pass::settle_labels() {
     }
 }
 
-// The first overlapping pair of the positions, numbered from 1; {0, 0} for none.
-std::array<std::size_t, 2> reader_pass::overlapping(std::span<const double> at) {
+// The first overlapping pair of the atoms, numbered from 1; {0, 0} for none.
+std::array<std::size_t, 2> reader_pass::overlapping(const atom_places& at) {
     std::size_t i = 0, j = 0;
     bool found = false;
     growing([&] { found = first_overlap(at, static_cast<std::size_t>(nions), i, j); });
@@ -275,36 +280,22 @@ std::array<std::size_t, 2> reader_pass::overlapping(std::span<const double> at) 
     return {i + 1, j + 1};
 }
 
-// Fractional and Cartesian positions, then the overlap test. Cartesian input
-// keeps its numbers as read (times the factors) in posca, for STRU; the
-// overlap test takes the positions its fractional coordinates give back, held
-// in pos for the test (a third table cost 4% of the run at 10^6 atoms), and pos
-// then gets the fractional coordinates again, the same sums of the same
-// numbers, before any refusal.
+// The overlap test on the Cartesian places of the atoms, made from the one
+// table as they are needed: for Direct input its dire2car; Cartesian input
+// keeps its numbers as read (times the factors), for STRU, and the test takes
+// the places its fractional coordinates give back (kardir, then dire2car).
 void reader_pass::convert_positions() {
-    const auto n = static_cast<std::size_t>(nions);
-    const auto to_cartesian = [this, n](double* out) {
-        for (std::size_t i = 0; i < n; ++i)
-            dire2car(std::span<const double, 3>(&pos[3 * i], 3), std::span<double, 3>(&out[3 * i], 3), latt);
-    };
     if (cartesian != flag_true) {
-        growing([&] { posca.resize(3 * n); });
-        to_cartesian(posca.data());
-        refuse_overlap(overlapping(posca));
+        refuse_overlap(overlapping({positions.data(), nullptr, &latt}));
         return;
     }
     if (three_factors)
-        for (std::size_t i = 0; i < n; ++i)
-            for (std::size_t c = 0; c < 3; ++c) pos[3 * i + c] *= FACTORS[c];
-    growing([&] { posca.resize(3 * n); });
+        for (std::size_t k = 0; k < positions.size(); ++k) positions[k] *= FACTORS[k % 3];
     // The true inverse keeps the sign of positions in a left-handed cell; for
     // a right-handed one it is relatt bit for bit.
     matrix3 inverse;
     dual_basis(latt, inverse);
-    kardir_dire2car(static_cast<std::ptrdiff_t>(n), pos, posca, inverse, latt);
-    const std::array<std::size_t, 2> pair = overlapping(pos);
-    kardir(static_cast<std::ptrdiff_t>(n), posca, pos, inverse);
-    refuse_overlap(pair);
+    refuse_overlap(overlapping({positions.data(), &inverse, &latt}));
 }
 
 crystal poscar(const textio::source& input, const poscar_options& options) {

@@ -8,7 +8,7 @@ namespace mod_stru {
 
 char* put_shortest(char* out, double v) { return std::to_chars(out, out + shortest_max, v).ptr; }
 
-atom_tails::atom_tails(const std::int32_t* flags, const std::vector<moment_run>& moments, bool noncollinear)
+atom_tails::atom_tails(const std::int8_t* flags, const std::vector<moment_run>& moments, bool noncollinear)
     : flags_(flags),
       run_(moments.data()),
       with_moments_(!moments.empty()),

@@ -23,7 +23,7 @@ class atom_tails {
   public:
     // Atoms are taken in order; `flags` (3 per atom, from the first) or null
     // for all free; `moments` empty for none.
-    atom_tails(const std::int32_t* flags, const std::vector<moment_run>& moments, bool noncollinear);
+    atom_tails(const std::int8_t* flags, const std::vector<moment_run>& moments, bool noncollinear);
 
     // The most atoms one call to next renders.
     static constexpr std::size_t block = 1024;
@@ -33,7 +33,7 @@ class atom_tails {
     textio::row_tails next(std::size_t first, std::size_t count);
 
   private:
-    const std::int32_t* flags_;
+    const std::int8_t* flags_;
     const moment_run* run_;
     std::uint64_t used_ = 0;  // values of *run_ taken
     bool with_moments_;

@@ -60,11 +60,12 @@ std::string summary(const mod_crystal::crystal& st) {
         s += std::to_string(c);
     }
     s += st.cartesian == mod_crystal::flag_true ? " | Cartesian |" : " | Direct |";
+    const std::vector<double> pos = st.pos();
     for (std::size_t i = 0; i < std::min<std::size_t>(2, static_cast<std::size_t>(st.nions)); ++i) {
         s += i ? "; " : " ";
         for (std::size_t k = 0; k < 3; ++k) {
             if (k) s += ' ';
-            s += shortest(st.pos[3 * i + k]);
+            s += shortest(pos[3 * i + k]);
         }
         if (st.l_select_dyn == mod_crystal::flag_true)
             for (std::size_t k = 0; k < 3; ++k) s += st.dynmics[3 * i + k] == mod_crystal::flag_true ? " T" : " F";

@@ -55,12 +55,12 @@ void expect_example_one(const crystal& c) {
     EXPECT_EQ(std::string(c.ele_name[1].data(), 2), "N ");
     EXPECT_EQ(c.nitype, (std::vector<std::int32_t>{1, 2}));
     EXPECT_EQ(c.nions, 3);
-    EXPECT_EQ(c.itype, (std::vector<std::int32_t>{1, 2, 2}));
+    EXPECT_EQ(c.itype(), (std::vector<std::int32_t>{1, 2, 2}));
     EXPECT_EQ(c.l_select_dyn, flag_false);
     EXPECT_EQ(c.cartesian, flag_false);
     EXPECT_TRUE(c.dynmics.empty());
-    EXPECT_EQ(c.pos, (std::vector<double>{0, 0, 0, 0.5, 0.5, 0.25, 0.5, 0.5, 0.75}));
-    EXPECT_EQ(c.posca, (std::vector<double>{0, 0, 0, 1.5, 1.5, 1.0, 1.5, 1.5, 3.0}));
+    EXPECT_EQ(c.pos(), (std::vector<double>{0, 0, 0, 0.5, 0.5, 0.25, 0.5, 0.5, 0.75}));
+    EXPECT_EQ(c.posca(), (std::vector<double>{0, 0, 0, 1.5, 1.5, 1.0, 1.5, 1.5, 3.0}));
 }
 
 TEST(ReaderState, WorkedExamplesFromAString) {
@@ -76,12 +76,12 @@ TEST(ReaderState, WorkedExamplesFromAString) {
     EXPECT_EQ(c.ntype, 1);
     EXPECT_EQ(c.nitype, (std::vector<std::int32_t>{2}));
     EXPECT_EQ(c.nions, 2);
-    EXPECT_EQ(c.itype, (std::vector<std::int32_t>{1, 1}));
+    EXPECT_EQ(c.itype(), (std::vector<std::int32_t>{1, 1}));
     EXPECT_EQ(c.l_select_dyn, flag_true);
     EXPECT_EQ(c.cartesian, flag_true);
-    EXPECT_EQ(c.dynmics, (std::vector<std::int32_t>{-1, -1, 0, 0, 0, 0}));
-    EXPECT_EQ(c.pos, (std::vector<double>{0, 0, 0, 0.5, 0.5, 0.5}));
-    EXPECT_EQ(c.posca, (std::vector<double>{0, 0, 0, 1.5, 1.5, 1.5}));
+    EXPECT_EQ(c.dynmics, (std::vector<std::int8_t>{-1, -1, 0, 0, 0, 0}));
+    EXPECT_EQ(c.pos(), (std::vector<double>{0, 0, 0, 0.5, 0.5, 0.5}));
+    EXPECT_EQ(c.posca(), (std::vector<double>{0, 0, 0, 1.5, 1.5, 1.5}));
 }
 
 // A stream that gives at most `step` bytes a call, so records and the bulk

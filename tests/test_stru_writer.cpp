@@ -34,7 +34,7 @@ std::string written(const crystal& c, const mod_stru::stru_extras& extras = {}) 
 
 crystal made(double alatt, const matrix3& acell, std::vector<std::array<char, 2>> labels,
              std::vector<std::int32_t> counts, bool cartesian, std::vector<double> positions,
-             std::vector<std::int32_t> flags = {}) {
+             std::vector<std::int8_t> flags = {}) {
     crystal c;
     c.alatt = alatt;
     c.acell = acell;
@@ -44,7 +44,7 @@ crystal made(double alatt, const matrix3& acell, std::vector<std::array<char, 2>
     c.ele_name = std::move(labels);
     c.nitype = std::move(counts);
     c.cartesian = cartesian ? flag_true : flag_false;
-    (cartesian ? c.posca : c.pos) = std::move(positions);
+    c.positions = std::move(positions);
     c.l_select_dyn = flags.empty() ? flag_false : flag_true;
     c.dynmics = std::move(flags);
     return c;
@@ -123,7 +123,7 @@ TEST(StruWriter, SpeciesExtrasTakeThePlaceOfTheFixedTexts) {
 TEST(StruWriter, FlagsAndMomentsOverManyBlocks) {
     const std::size_t first = mod_stru::atom_tails::block + 3, second = 2 * mod_stru::atom_tails::block;
     std::vector<double> p(3 * (first + second));
-    std::vector<std::int32_t> flags(p.size());
+    std::vector<std::int8_t> flags(p.size());
     for (std::size_t k = 0; k < p.size(); ++k) {
         p[k] = static_cast<double>(k % 1000) / 8;
         flags[k] = (k * 7 + k / 5) % 3 == 0 ? -1 : 0;

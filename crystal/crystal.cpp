@@ -1,6 +1,7 @@
 // The forms of a crystal's tables made on demand from the ones it holds.
 #include "crystal/crystal.hpp"
 
+#include <algorithm>
 #include <span>
 
 #include "crystal/lattice.hpp"
@@ -27,7 +28,8 @@ std::vector<double> crystal::posca() const {
 
 std::vector<std::int32_t> crystal::itype() const {
     std::vector<std::int32_t> out;
-    for (std::size_t s = 0; s < nitype.size(); ++s) out.insert(out.end(), static_cast<std::size_t>(std::max(nitype[s], 0)), static_cast<std::int32_t>(s + 1));
+    for (std::size_t s = 0; s < nitype.size(); ++s)
+        out.insert(out.end(), static_cast<std::size_t>(std::max(nitype[s], 0)), static_cast<std::int32_t>(s + 1));
     return out;
 }
 

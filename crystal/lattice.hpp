@@ -33,11 +33,6 @@ void kardir(std::ptrdiff_t n, std::span<double> v, const matrix3& b);
 // the same).
 void kardir(std::ptrdiff_t n, std::span<const double> from, std::span<double> to, const matrix3& b);
 
-// For each of the n vectors r of v: r copied to `kept`, then v's vector
-// replaced by dire2car of kardir of r (with b, then a), the same sums in one
-// pass over the vectors.
-void kardir_dire2car(std::ptrdiff_t n, std::span<double> v, std::span<double> kept, const matrix3& b, const matrix3& a);
-
 // The cofactor basis divided by the signed determinant: the true inverse's rows
 // as columns. Identical to recip's B when the cell is right-handed, its exact
 // negation when left-handed, so kardir with it keeps the sign of Cartesian input.

@@ -365,13 +365,16 @@ void read_state(std::string_view bytes) {
     st = {};
     mp::poscar_options o;
     o.unfinished = &st;
+    bool read = false;
     try {
         st = mp::poscar(textio::memory_source(bytes, "POSCAR"), o);
+        read = true;
     } catch (...) {
     }
     st_pos = st.pos();
     st_posca = st.posca();
-    st_itype = st.itype();
+    // Of the counts: only for a structure read whole (a refused one may declare billions).
+    st_itype = read ? st.itype() : std::vector<std::int32_t>{};
     textio::close_all(false);
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench_check.hpp"
+#include "mod_stru/atom_tails.hpp"
 #include "textio/connections.hpp"
 #include "textio/fields.hpp"
 #include "textio/fixed_point.hpp"
@@ -146,17 +147,17 @@ void BM_write_fixed_row(benchmark::State& state) {
 BENCHMARK(BM_write_fixed_row);
 
 // The records of one species through write_fixed_rows, 4096 at a time, the
-// tail made in place with its movement flags, as the structure writer does
+// tails rendered a block at a time with their movement flags, as the structure writer does
 // for atoms without moments. Items are records.
 void BM_write_fixed_rows(benchmark::State& state) {
     velkorin::set_floating_point_mode();
     const std::vector<double> v = coordinates(3 * records);
-    const std::vector<std::int32_t> flags(3 * records, -1);  // all true: the tail stays "  m  1  1  1"
+    const std::vector<std::int8_t> flags(3 * records, -1);  // all true: the tail stays "  m  1  1  1"
+    mod_stru::atom_tails tails(flags.data(), {}, false);
     auto species = [&](int unit) {
-        textio::write_fixed_rows(unit, records, v.data(), 3, 12, [&](std::size_t r, char* out) {
-            std::memcpy(out, tail, 12);
-            for (int a = 0; a < 3; ++a) out[5 + 3 * a] = flags[3 * r + a] != 0 ? '1' : '0';
-        });
+        for (std::size_t done = 0; done < records; done += mod_stru::atom_tails::block)
+            textio::write_fixed_rows(unit, mod_stru::atom_tails::block, &v[3 * done], 3,
+                                     tails.next(done, mod_stru::atom_tails::block));
     };
     bench_check::require(written(species) == expected_records(v), "write_fixed_rows");
     const int unit = 80;

@@ -11,12 +11,12 @@
 #include <random>
 #include <vector>
 
-#include "mod_poscar/overlap.hpp"
+#include "crystal/overlap.hpp"
 #include "velkorin/conversion/fpmode.hpp"
 
 namespace {
 
-constexpr double tol = mod_poscar::overlap_tolerance;
+constexpr double tol = mod_crystal::overlap_tolerance;
 
 std::vector<double> crystal(std::size_t n) {  // jittered simple cubic, 1.1 angstrom
     std::mt19937_64 g(3);
@@ -60,12 +60,12 @@ std::vector<double> one_line(std::size_t n) {
 void run(benchmark::State& state, const std::vector<double>& p, bool overlaps = false) {
     velkorin::set_floating_point_mode();
     std::size_t i = 0, j = 0;
-    if (mod_poscar::first_overlap(p, p.size() / 3, i, j) != overlaps) {
+    if (mod_crystal::first_overlap(p, p.size() / 3, i, j) != overlaps) {
         state.SkipWithError("the layout does not give the expected answer");
         return;
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(mod_poscar::first_overlap(p, p.size() / 3, i, j));
+        benchmark::DoNotOptimize(mod_crystal::first_overlap(p, p.size() / 3, i, j));
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * (p.size() / 3)));
 }

@@ -31,27 +31,34 @@
 #include <vector>
 
 #include "fills.hpp"
-#include "mod_poscar/overlap.hpp"
+#include "crystal/overlap.hpp"
 #include "mod_poscar/poscar.hpp"
 #include "mod_poscar/refusals.hpp"
-#include "mod_poscar/state.hpp"
-#include "mod_poscar/state_reset.hpp"
+#include "crystal/crystal.hpp"
 #include "textio/connections.hpp"
 #include "textio/io_failure.hpp"
 #include "textio/messages.hpp"
 #include "textio/source.hpp"
 #include "textio/stops.hpp"
+#include "mod_stru/bohr.hpp"
+#include "mod_stru/refusals.hpp"
 #include "velkorin/conversion/fpmode.hpp"
+#include "velkorin/conversion/run.hpp"
 #include "velkorin/conversion/settle.hpp"
 #include "velkorin/species/refusals.hpp"
-#include "velkorin/stru_writer.hpp"
 
 namespace {
 
 namespace mp = mod_poscar;
 
 constexpr std::string_view old_stru = "STRU of an earlier run\n";
-using velkorin::bohr;
+using mod_stru::bohr;
+
+// The structure the input gives, read again in-process after the conversion:
+// what the reader returned, or as far as it got.
+mod_crystal::crystal st;
+std::vector<double> st_pos, st_posca;  // its two forms of the positions
+std::vector<std::int32_t> st_itype;
 
 std::string work_dir;  // private directory of this process, the working directory
 bool trace = false;    // VELKORIN_FUZZ_TRACE set: one line per input on the outcome
@@ -90,12 +97,12 @@ std::string get_file(const char* name) {
 // positions the overlap test takes (for Cartesian input, those its fractional
 // coordinates give back).
 std::vector<double> cartesian_of_pos() {
-    const auto& l = mp::latt;
-    std::vector<double> c(mp::pos.size());
-    for (std::size_t a = 0; 3 * a + 2 < mp::pos.size(); ++a)
+    const auto& l = st.latt;
+    std::vector<double> c(st_pos.size());
+    for (std::size_t a = 0; 3 * a + 2 < st_pos.size(); ++a)
         for (int i = 1; i <= 3; ++i) {
-            const double* p = &mp::pos[3 * a];
-            c[3 * a + i - 1] = (l[mp::idx(i, 1)] * p[0] + l[mp::idx(i, 2)] * p[1]) + l[mp::idx(i, 3)] * p[2];
+            const double* p = &st_pos[3 * a];
+            c[3 * a + i - 1] = (l[mod_crystal::idx(i, 1)] * p[0] + l[mod_crystal::idx(i, 2)] * p[1]) + l[mod_crystal::idx(i, 3)] * p[2];
         }
     return c;
 }
@@ -103,7 +110,7 @@ std::vector<double> cartesian_of_pos() {
 bool overlap(const std::vector<double>& at, std::size_t i, std::size_t j) {
     for (int k = 0; k < 3; ++k) {
         double d = std::fabs(at[3 * i + k] - at[3 * j + k]);
-        if (!(d < mp::overlap_tolerance)) return false;
+        if (!(d < mod_crystal::overlap_tolerance)) return false;
     }
     return true;
 }
@@ -181,7 +188,7 @@ bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (st
 
 // The volume of the scaled lattice, by the cofactor rule, is a finite positive number.
 bool good_volume() {
-    const auto& a = mp::latt;
+    const auto& a = st.latt;
     double c1x = a[4] * a[8] - a[5] * a[7], c1y = a[5] * a[6] - a[3] * a[8], c1z = a[3] * a[7] - a[4] * a[6];
     double v = std::fabs((a[0] * c1x + a[1] * c1y) + a[2] * c1z);
     return v > 0 && v < std::numeric_limits<double>::infinity();
@@ -191,38 +198,38 @@ bool good_volume() {
 // it refuses holds.
 void check_state() {
     if (!good_volume()) fault("converted with a lattice volume that is not a finite positive number");
-    if (mp::nions <= 0) fault("converted without atoms");
-    for (std::int32_t c : mp::nitype)
+    if (st.nions <= 0) fault("converted without atoms");
+    for (std::int32_t c : st.nitype)
         if (c < 0) fault("converted with a negative atom count");
     for (int k = 0; k < 9; ++k)
-        if (!same(mp::latt[k], mp::acell[k] * mp::alatt)) fault("latt is not alatt times acell");
+        if (!same(st.latt[k], st.acell[k] * st.alatt)) fault("latt is not alatt times acell");
     std::int64_t sum = 0;
-    for (std::int32_t c : mp::nitype) sum += c;
-    if (sum != mp::nions) fault("nions is not the sum of the counts");
-    std::size_t n = static_cast<std::size_t>(mp::nions);
-    if (mp::pos.size() != 3 * n || mp::posca.size() != 3 * n || mp::itype.size() != n)
+    for (std::int32_t c : st.nitype) sum += c;
+    if (sum != st.nions) fault("nions is not the sum of the counts");
+    std::size_t n = static_cast<std::size_t>(st.nions);
+    if (st_pos.size() != 3 * n || st_posca.size() != 3 * n || st_itype.size() != n)
         fault("position tables do not hold nions atoms");
-    bool flags = mp::l_select_dyn == mp::flag_true;
-    if (flags ? mp::dynmics.size() != 3 * n : !mp::dynmics.empty())
+    bool flags = st.l_select_dyn == mod_crystal::flag_true;
+    if (flags ? st.dynmics.size() != 3 * n : !st.dynmics.empty())
         fault("move flags table does not match the selective-dynamics line");
     std::size_t atom = 0;
-    for (std::size_t s = 0; s < mp::nitype.size(); ++s)
-        for (std::int32_t k = 0; k < mp::nitype[s]; ++k, ++atom)
-            if (mp::itype[atom] != static_cast<std::int32_t>(s + 1)) fault("itype does not follow the species blocks");
+    for (std::size_t s = 0; s < st.nitype.size(); ++s)
+        for (std::int32_t k = 0; k < st.nitype[s]; ++k, ++atom)
+            if (st_itype[atom] != static_cast<std::int32_t>(s + 1)) fault("itype does not follow the species blocks");
     // Direct input: posca = latt pos. Cartesian: posca as read. The positions
     // written are finite numbers, as read.
-    const bool cart = mp::cartesian == mp::flag_true;
+    const bool cart = st.cartesian == mod_crystal::flag_true;
     const std::vector<double> back = cartesian_of_pos();
     for (std::size_t a = 0; a < n; ++a)
         for (int i = 0; i < 3; ++i) {
-            if (!cart && !same(back[3 * a + i], mp::posca[3 * a + i]))
+            if (!cart && !same(back[3 * a + i], st_posca[3 * a + i]))
                 fault("posca of atom " + std::to_string(a + 1) + " is not latt pos");
-            if (!std::isfinite((cart ? mp::posca : mp::pos)[3 * a + i]))
+            if (!std::isfinite((cart ? st_posca : st_pos)[3 * a + i]))
                 fault("a position of atom " + std::to_string(a + 1) + " that is not a finite number");
         }
 }
 
-std::string label(std::size_t s) { return std::string(mp::ele_name[s].data(), 2); }
+std::string label(std::size_t s) { return std::string(st.ele_name[s].data(), 2); }
 
 // STRU after a successful run, record by record against the state.
 void check_stru(const std::string& stru) {
@@ -243,9 +250,9 @@ void check_stru(const std::string& stru) {
         std::string_view got = next(what);
         if (got != want) fault(std::string(what) + ": " + quote(got) + " instead of " + quote(want));
     };
-    if (mp::ntype < 0) fault("negative ntype after success");
-    std::size_t ntype = static_cast<std::size_t>(mp::ntype);
-    if (mp::nitype.size() < ntype || mp::ele_name.size() < ntype) fault("species tables shorter than ntype");
+    if (st.ntype < 0) fault("negative ntype after success");
+    std::size_t ntype = static_cast<std::size_t>(st.ntype);
+    if (st.nitype.size() < ntype || st.ele_name.size() < ntype) fault("species tables shorter than ntype");
 
     expect("#STRU Generated by velkorin.", "header");
     expect("ATOMIC_SPECIES", "species keyword");
@@ -256,47 +263,47 @@ void check_stru(const std::string& stru) {
     expect("LATTICE_CONSTANT", "lattice constant keyword");
     std::string_view lc = next("lattice constant");
     if (lc.size() != 47 || lc.substr(25) != "    # Angstrom to Bohr") fault("lattice constant record " + quote(lc));
-    check_field(lc.substr(0, 25), mp::alatt / bohr, "lattice constant");
+    check_field(lc.substr(0, 25), st.alatt / bohr, "lattice constant");
     expect(" ", "separator");
     expect("LATTICE_VECTORS", "lattice vectors keyword");
     for (int j = 1; j <= 3; ++j) {
         std::string_view v = next("lattice vector");
         if (v.size() != 75) fault("lattice vector record " + quote(v));
         for (int i = 1; i <= 3; ++i)
-            check_field(v.substr(25 * (i - 1), 25), mp::acell[mp::idx(i, j)], "lattice vector");
+            check_field(v.substr(25 * (i - 1), 25), st.acell[mod_crystal::idx(i, j)], "lattice vector");
     }
     expect(" ", "separator");
     expect("ATOMIC_POSITIONS", "positions keyword");
-    bool cart = mp::cartesian == mp::flag_true;
+    bool cart = st.cartesian == mod_crystal::flag_true;
     expect(cart ? "Cartesian" : "Direct", "coordinate mode");
     expect(" ", "separator");
 
-    const std::vector<double>& table = cart ? mp::posca : mp::pos;
+    const std::vector<double>& table = cart ? st_posca : st_pos;
     std::size_t atom = 0;
     for (std::size_t s = 0; s < ntype; ++s) {
         expect(label(s) + " #label", "species label");
         expect("0 #magnetism", "magnetism");
-        expect(std::to_string(mp::nitype[s]) + " #number of atoms", "atom count");
-        for (std::int32_t k = 0; k < mp::nitype[s]; ++k, ++atom) {
+        expect(std::to_string(st.nitype[s]) + " #number of atoms", "atom count");
+        for (std::int32_t k = 0; k < st.nitype[s]; ++k, ++atom) {
             if (3 * atom + 2 >= table.size()) fault("more atom records than positions");
             std::string_view a = next("atom record");
             if (a.size() != 87) fault("atom record " + quote(a));
             for (int i = 0; i < 3; ++i) check_field(a.substr(25 * i, 25), table[3 * atom + i], "position");
             std::string suffix = "  m  1  1  1";
-            if (mp::l_select_dyn == mp::flag_true) {
-                if (3 * atom + 2 >= mp::dynmics.size()) fault("flags missing for an atom");
-                for (int i = 0; i < 3; ++i) suffix[5 + 3 * i] = mp::dynmics[3 * atom + i] != 0 ? '1' : '0';
+            if (st.l_select_dyn == mod_crystal::flag_true) {
+                if (3 * atom + 2 >= st.dynmics.size()) fault("flags missing for an atom");
+                for (int i = 0; i < 3; ++i) suffix[5 + 3 * i] = st.dynmics[3 * atom + i] != 0 ? '1' : '0';
             }
             if (a.substr(75) != suffix) fault("move flags " + quote(a.substr(75)) + " instead of " + quote(suffix));
         }
     }
     if (r != rec.size()) fault("records after the last atom: " + quote(rec[r]));
-    if (static_cast<std::int64_t>(atom) != mp::nions) fault("atom records do not add up to nions");
+    if (static_cast<std::int64_t>(atom) != st.nions) fault("atom records do not add up to nions");
 }
 
 void check_refusal(const textio::refusal& f) {
     namespace pr = mod_poscar::refusals;
-    namespace vr = velkorin::refusals;
+    namespace vr = mod_stru::refusals;
     std::string want;
     if (f.status == pr::bad_lattice.status) {
         want = textio::refusal_line(pr::bad_lattice, {});
@@ -307,17 +314,17 @@ void check_refusal(const textio::refusal& f) {
         want = textio::refusal_line(pr::overlap, {i + 1, j + 1});
     } else if (f.status == pr::negative_count.status) {
         std::size_t s = 0;
-        while (s < mp::nitype.size() && mp::nitype[s] >= 0) ++s;
-        if (s == mp::nitype.size()) fault("negative count refused, but no count is negative");
+        while (s < st.nitype.size() && st.nitype[s] >= 0) ++s;
+        if (s == st.nitype.size()) fault("negative count refused, but no count is negative");
         want = textio::refusal_line(pr::negative_count, {s + 1});
     } else if (f.status == vr::field_overflow.status) {
-        bool all_fit = fits(mp::alatt / bohr);
-        for (double v : mp::acell) all_fit = all_fit && fits(v);
-        for (double v : mp::cartesian == mp::flag_true ? mp::posca : mp::pos) all_fit = all_fit && fits(v);
+        bool all_fit = fits(st.alatt / bohr);
+        for (double v : st.acell) all_fit = all_fit && fits(v);
+        for (double v : st.cartesian == mod_crystal::flag_true ? st_posca : st_pos) all_fit = all_fit && fits(v);
         if (all_fit) fault("field overflow refused, but every value fits");
         want = textio::refusal_line(vr::field_overflow, {});
     } else if (f.status == pr::no_atoms.status) {
-        for (std::int32_t c : mp::nitype)
+        for (std::int32_t c : st.nitype)
             if (c != 0) fault("no atoms refused with a non-zero count");
         want = textio::refusal_line(pr::no_atoms, {"POSCAR"});
     } else if (f.status == pr::not_plain_text.status) {
@@ -356,6 +363,23 @@ void remove_work_dir() {
     ::rmdir(work_dir.c_str());
 }
 
+void read_state(std::string_view bytes) {
+    st = {};
+    mp::poscar_options o;
+    o.unfinished = &st;
+    bool read = false;
+    try {
+        st = mp::poscar(textio::memory_source(bytes, "POSCAR"), o);
+        read = true;
+    } catch (...) {
+    }
+    st_pos = st.pos();
+    st_posca = st.posca();
+    // Of the counts: only for a structure read whole (a refused one may declare billions).
+    st_itype = read ? st.itype() : std::vector<std::int32_t>{};
+    textio::close_all(false);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -375,7 +399,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     put_file("STRU", old_stru.data(), old_stru.size());
-    mp::reset_state();
+    read_state(std::string_view(reinterpret_cast<const char*>(data), size));
 
     enum { converted, refused, failed } kind = converted;
     int number = 0, unit = 0;
@@ -410,7 +434,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fault("STRU changed by a run that did not convert: " + quote(stru.substr(0, 200)));
     }
     if (trace) {
-        if (kind == converted) std::fprintf(stderr, "converted: %zu atoms\n", mp::posca.size() / 3);
+        if (kind == converted) std::fprintf(stderr, "converted: %zu atoms\n", st_posca.size() / 3);
         if (kind == refused) std::fprintf(stderr, "refused: status %d\n", number);
         if (kind == failed) std::fprintf(stderr, "failed: %d, unit %d\n", number, unit);
     }

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "mod_poscar/overlap.hpp"
+#include "crystal/overlap.hpp"
 #include "velkorin/conversion/fpmode.hpp"
 
 namespace {
@@ -22,7 +22,7 @@ namespace {
 bool reference(const std::vector<double>& p, std::size_t n, std::size_t& fi, std::size_t& fj) {
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j)
-            if (mod_poscar::atoms_overlap(&p[3 * i], &p[3 * j])) {
+            if (mod_crystal::atoms_overlap(&p[3 * i], &p[3 * j])) {
                 fi = i;
                 fj = j;
                 return true;
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++data;
     --size;
     std::vector<double> p;
-    const double tol = mod_poscar::overlap_tolerance;
+    const double tol = mod_crystal::overlap_tolerance;
     if (mode == 0) {
         p.resize(size / 8);
         if (!p.empty()) std::memcpy(p.data(), data, p.size() * 8);
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t n = p.size() / 3;
 
     std::size_t i = 0, j = 0, ri = 0, rj = 0;
-    const bool got = mod_poscar::first_overlap(p, n, i, j);
+    const bool got = mod_crystal::first_overlap(p, n, i, j);
     const bool want = reference(p, n, ri, rj);
     if (got != want || (got && (i != ri || j != rj))) {
         std::fprintf(stderr, "\n*** overlap: %s (%zu, %zu), all pairs %s (%zu, %zu), %zu atoms\n",

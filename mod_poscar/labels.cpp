@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "crystal/elements.hpp"
 #include "textio/numeric.hpp"
 
 namespace mod_poscar {
@@ -13,19 +14,7 @@ namespace {
 
 using textio::is_letter;
 
-// Elements 1 to 118, H to Og.
-constexpr std::string_view symbols[] = {
-    "H",  "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al", "Si", "P",  "S",  "Cl", "Ar",
-    "K",  "Ca", "Sc", "Ti", "V",  "Cr", "Mn", "Fe", "Co", "Ni", "Cu", "Zn", "Ga", "Ge", "As", "Se", "Br", "Kr",
-    "Rb", "Sr", "Y",  "Zr", "Nb", "Mo", "Tc", "Ru", "Rh", "Pd", "Ag", "Cd", "In", "Sn", "Sb", "Te", "I",  "Xe",
-    "Cs", "Ba", "La", "Ce", "Pr", "Nd", "Pm", "Sm", "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu", "Hf",
-    "Ta", "W",  "Re", "Os", "Ir", "Pt", "Au", "Hg", "Tl", "Pb", "Bi", "Po", "At", "Rn", "Fr", "Ra", "Ac", "Th",
-    "Pa", "U",  "Np", "Pu", "Am", "Cm", "Bk", "Cf", "Es", "Fm", "Md", "No", "Lr", "Rf", "Db", "Sg", "Bh", "Hs",
-    "Mt", "Ds", "Rg", "Cn", "Nh", "Fl", "Mc", "Lv", "Ts", "Og",
-};
-
-
-bool is_symbol(std::string_view s) { return std::find(std::begin(symbols), std::end(symbols), s) != std::end(symbols); }
+bool is_symbol(std::string_view s) { return mod_crystal::is_element_symbol(s); }
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
 

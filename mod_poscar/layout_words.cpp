@@ -1,8 +1,6 @@
 // The word rules behind the layout checks of the reader.
 #include "mod_poscar/layout_words.hpp"
 
-#include <cstring>
-
 #include "textio/numeric.hpp"
 
 namespace mod_poscar {
@@ -24,13 +22,6 @@ std::string_view next_word(std::string_view text, std::size_t& from) {
     while (j < text.size() && !is_break(text[j])) ++j;
     from = j;
     return text.substr(i, j - i);
-}
-
-bool begins_like_number(std::string_view w) {
-    std::size_t i = 0;
-    if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
-    if (i < w.size() && w[i] == '.') ++i;
-    return i < w.size() && is_digit(w[i]);
 }
 
 char first_character(std::string_view record) {
@@ -101,13 +92,6 @@ species_record take_species_record(species_records& s, std::string_view record) 
     s.counts += find_counts_comment(record).counts;
     s.done = s.names <= names_per_record || s.counts >= s.names;
     return species_record::counts;
-}
-
-bool is_plain_text(std::string_view start) {
-    if (start.size() >= 2 && ((start[0] == '\xFF' && start[1] == '\xFE') || (start[0] == '\xFE' && start[1] == '\xFF')))
-        return false;
-    const std::size_t n = start.size() < text_probe_bytes ? start.size() : text_probe_bytes;
-    return n == 0 || std::memchr(start.data(), '\0', n) == nullptr;
 }
 
 }  // namespace mod_poscar

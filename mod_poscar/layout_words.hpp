@@ -5,16 +5,14 @@
 #include <cstddef>
 #include <string_view>
 
+#include "crystal/input_text.hpp"
+
 namespace mod_poscar {
 
 // A word is a run of characters between spaces, tabs and commas. next_word
 // gives the first word at or after `from` and moves `from` past it; empty when
 // the text has no more words.
 std::string_view next_word(std::string_view text, std::size_t& from);
-
-// Starts with a digit, or with +, - or . before a digit, or with +. or -. before
-// a digit: 5, -0.5, .5, +.5; not -, --, ..., -x.
-bool begins_like_number(std::string_view word);
 
 // The first character that is not a space or a tab (0 when there is none).
 char first_character(std::string_view record);
@@ -65,10 +63,9 @@ struct species_records {
 enum class species_record { names, counts, other };
 species_record take_species_record(species_records& s, std::string_view record);
 
-// A file that begins with a UTF-16 byte-order mark, or holds a NUL byte in its
-// first text_probe_bytes bytes, is not a plain text file. `start` is that much
-// of the file (all of it when shorter).
-inline constexpr std::size_t text_probe_bytes = 4096;
-bool is_plain_text(std::string_view start);
+// Shared with the STRU reader.
+using mod_crystal::begins_like_number;
+using mod_crystal::is_plain_text;
+using mod_crystal::text_probe_bytes;
 
 }  // namespace mod_poscar

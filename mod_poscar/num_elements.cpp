@@ -1,9 +1,11 @@
-// num_elements: the numeric fields of a counts line, and its saved LAST_INT.
+// num_elements: the numeric fields of a counts line.
 #include "mod_poscar/num_elements.hpp"
 
 namespace mod_poscar {
 
-void num_elements(std::string_view text, std::ptrdiff_t n, std::int32_t& count) {
+void num_elements(std::string_view text, std::ptrdiff_t n, std::int32_t& count, std::int32_t& LAST_INT) {
+    using mod_crystal::flag_false;
+    using mod_crystal::flag_true;
     count = 0;
     if (n <= 0) return;
     const char* p = text.data();

@@ -8,21 +8,21 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <exception>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "mod_poscar/cube_root.hpp"
+#include "crystal/crystal.hpp"
+#include "crystal/cube_root.hpp"
+#include "crystal/lattice.hpp"
+#include "crystal/overlap.hpp"
+#include "crystal/table_memory.hpp"
 #include "mod_poscar/labels.hpp"
-#include "mod_poscar/lattice.hpp"
 #include "mod_poscar/layout_words.hpp"
-#include "mod_poscar/overlap.hpp"
-#include "mod_poscar/reader_state.hpp"
+#include "mod_poscar/reader_pass.hpp"
 #include "mod_poscar/refusals.hpp"
-#include "mod_poscar/species_lines.hpp"
-#include "mod_poscar/state.hpp"
-#include "mod_poscar/table_memory.hpp"
 #include "mod_poscar/where_line.hpp"
 #include "textio/connections.hpp"
 #include "textio/freeformat.hpp"
@@ -33,9 +33,9 @@
 
 namespace mod_poscar {
 
-namespace {
+using namespace mod_crystal;
 
-using namespace reader;
+namespace {
 
 // Atoms whose tables are reserved before any position is read: the count, up
 // to what the file could plausibly hold (a position record of 16 bytes), and at
@@ -55,14 +55,28 @@ void reserve_table(std::vector<T>& table, std::size_t size) {
     prepare_table(table.data(), table.capacity() * sizeof(T));
 }
 
+// Flags of `rows` atoms as the table holds them, one byte each.
+void as_bytes(const std::int32_t* flags, std::size_t rows, std::int8_t* out) {
+    for (std::size_t k = 0; k < 3 * rows; ++k) out[k] = static_cast<std::int8_t>(flags[k]);
+}
+
+// Atoms read in bulk at most at a time, for the flags' stack buffer.
+constexpr std::size_t bulk_rows = 1024;
+
+void refuse_overlap(const std::array<std::size_t, 2>& pair) {
+    if (pair[0] != 0) textio::refuse(refusals::overlap, pair[0], pair[1]);
+}
+
+}  // namespace
+
 // A file that starts as UTF-16 or holds NUL bytes would give a wrong structure
 // or an obscure failure: it is refused before any record is read.
-void check_plain_text() {
+void reader_pass::check_plain_text() {
     if (!is_plain_text(textio::input_start(unit_poscar, text_probe_bytes)))
         textio::refuse(refusals::not_plain_text, INPUT_NAME);
 }
 
-void read_title() {
+void reader_pass::read_title() {
     now = {item::title, 0};
     std::string_view record = textio::read_record(unit_poscar);
     growing([&] { TITLE.assign(record); });
@@ -74,7 +88,7 @@ void read_title() {
 // The scale, then the words after it on its record: none that begins like a
 // number is one factor; two are three factors, which scale the x, y and z
 // components instead (both are read before any is tested).
-void read_scale() {
+void reader_pass::read_scale() {
     now = {item::scale, 0};
     const textio::target scale[] = {textio::strict_real_target(alatt)};
     const std::string_view rest = textio::read_values_rest(unit_poscar, scale);
@@ -95,7 +109,7 @@ void read_scale() {
 }
 
 // One record per vector, blank records before it passed over.
-void read_lattice() {
+void reader_pass::read_lattice() {
     for (int k = 1; k <= 3; ++k) {
         now = {item::lattice_vector, k};
         const textio::target v[] = {textio::strict_real_target(acell[idx(1, k)]),
@@ -115,7 +129,7 @@ void read_lattice() {
     // A negative scale is the cell volume in cubic angstrom.
     if (alatt < 0) {
         double d;
-        lattic(d);
+        lattic(*this, d);
         alatt = cube_root(std::fabs(alatt) / std::fabs(d));
     }
     for (std::size_t e = 0; e < latt.size(); ++e) latt[e] = acell[e] * alatt;
@@ -124,7 +138,7 @@ void read_lattice() {
 }
 
 // The next record: the one read past the counts, if any, else the file's.
-std::string_view next_record(std::uint64_t& line) {
+std::string_view reader_pass::next_record(std::uint64_t& line) {
     if (have_pending) {
         have_pending = false;
         line = pending_line;
@@ -137,7 +151,7 @@ std::string_view next_record(std::uint64_t& line) {
 
 // The selective-dynamics record (S or s first) and the mode record; a mode
 // record whose first word begins like a number is a position, refused.
-void read_modes() {
+void reader_pass::read_modes() {
     now = {item::mode, 0};
     cartesian = flag_false;
     l_select_dyn = flag_false;
@@ -154,39 +168,28 @@ void read_modes() {
     if (TCHAR == 'C' || TCHAR == 'c' || TCHAR == 'K' || TCHAR == 'k') cartesian = flag_true;
 }
 
-// The labels that the words after the positions give, species by species:
-// every atom of a species must give the same one.
-struct position_words {
-    std::vector<std::array<char, 2>> labels;
-    bool all = true;
-    std::size_t species = 0;
-    std::int64_t left = 0;  // atoms of the species still to come
-
-    void take(std::string_view rest) {
-        if (!all) return;
-        bool first = false;
-        while (left == 0) {
-            left = nitype[species++];
-            first = true;
-        }
-        --left;
-        std::array<char, 2> l;
-        if (!position_label(rest, l) || (!first && l != labels[species - 1])) {
-            all = false;
-            return;
-        }
-        labels[species - 1] = l;
+void position_words::take(std::string_view rest, const std::vector<std::int32_t>& nitype) {
+    if (!all) return;
+    bool first = false;
+    while (left == 0) {
+        left = nitype[species++];
+        first = true;
     }
-};
-position_words words_after;
+    --left;
+    std::array<char, 2> l;
+    if (!position_label(rest, l) || (!first && l != labels[species - 1])) {
+        all = false;
+        return;
+    }
+    labels[species - 1] = l;
+}
 
 // Atom i (from 0) from one record: all of its values given, else refused.
 // `rest`, when given, receives the record after them.
-void read_position(std::size_t i, bool flags, std::string_view* rest) {
-    double* p = &pos[3 * i];
+void reader_pass::read_position(std::size_t i, bool flags, std::string_view* rest) {
+    double* p = &positions[3 * i];
     p[0] = p[1] = p[2] = 0.0;
-    std::int32_t* f = flags ? &dynmics[3 * i] : nullptr;
-    if (flags) f[0] = f[1] = f[2] = flag_false;
+    std::int32_t f[3] = {flag_false, flag_false, flag_false};
     const textio::target v[] = {textio::strict_real_target(p[0]), textio::strict_real_target(p[1]),
                                 textio::strict_real_target(p[2]),
                                 flags ? textio::strict_flag_target(f[0]) : textio::target{},
@@ -194,6 +197,7 @@ void read_position(std::size_t i, bool flags, std::string_view* rest) {
                                 flags ? textio::strict_flag_target(f[2]) : textio::target{}};
     if (!textio::read_record_values(unit_poscar, std::span(v, flags ? 6 : 3), rest))
         textio::refuse(refusals::incomplete_position, textio::records_taken(unit_poscar), INPUT_NAME, i + 1, nions);
+    if (flags) as_bytes(f, 1, &dynmics[3 * i]);
 }
 
 // One record per atom, consecutive; those in the common plain form taken in
@@ -201,7 +205,7 @@ void read_position(std::size_t i, bool flags, std::string_view* rest) {
 // A record that ends before the atom's values are complete is refused. The
 // tables grow as the records come, so a count far beyond the file ends at the
 // first missing record, not in memory.
-void read_positions() {
+void reader_pass::read_positions() {
     now = {item::position, 0};
     const auto n = static_cast<std::size_t>(nions);
     const bool flags = l_select_dyn == flag_true;
@@ -210,7 +214,7 @@ void read_positions() {
         words_after = {};
         if (guess) words_after.labels.resize(nitype.size());
         const std::size_t atoms = atoms_to_reserve(n);
-        reserve_table(pos, 3 * atoms);
+        reserve_table(positions, 3 * atoms);
         if (flags) reserve_table(dynmics, 3 * atoms);
     });
     // The tables take the next atoms a block at a time, an eighth of those
@@ -218,46 +222,43 @@ void read_positions() {
     // they hold exactly n atoms at the end.
     constexpr std::size_t least_block = 4096;
     std::size_t room = 0;
+    std::int32_t f[3 * bulk_rows];  // the flags of a bulk read, before they become bytes
     for (std::size_t i = 0; i < n;) {
         if (i == room) {
             room = std::min(n, room + std::max(least_block, room / 8));
             growing([&] {
-                pos.resize(3 * room, 0.0);
+                positions.resize(3 * room, 0.0);
                 if (flags) dynmics.resize(3 * room, flag_false);
             });
         }
         if (guess) {
             // In bulk too, with the words after the values of each row.
             std::string_view rests[256];
-            const std::size_t got = textio::read_plain_rows(unit_poscar, std::min(room - i, std::size(rests)), 3, &pos[3 * i],
-                                                            flags ? 3 : 0, flags ? &dynmics[3 * i] : nullptr, rests);
-            for (std::size_t k = 0; k < got; ++k) words_after.take(rests[k]);
+            const std::size_t got = textio::read_plain_rows(unit_poscar, std::min(room - i, std::size(rests)), 3,
+                                                            &positions[3 * i], flags ? 3 : 0, flags ? f : nullptr, rests);
+            if (flags) as_bytes(f, got, &dynmics[3 * i]);
+            for (std::size_t k = 0; k < got; ++k) words_after.take(rests[k], nitype);
             i += got;
             if (got > 0) continue;
             read_position(i++, flags, &rests[0]);
-            words_after.take(rests[0]);
+            words_after.take(rests[0], nitype);
             continue;
         }
-        i += textio::read_plain_rows(unit_poscar, room - i, 3, &pos[3 * i], flags ? 3 : 0,
-                                     flags ? &dynmics[3 * i] : nullptr);
-        if (i == room) continue;
+        const std::size_t most = std::min(room - i, bulk_rows);
+        const std::size_t got = textio::read_plain_rows(unit_poscar, most, 3, &positions[3 * i], flags ? 3 : 0,
+                                                        flags ? f : nullptr);
+        if (flags) as_bytes(f, got, &dynmics[3 * i]);
+        i += got;
+        if (got == most) continue;
         // The row the bulk read stopped at may hold values it stored; a null
         // flag must leave what a fresh row holds (read_position sets it first).
         read_position(i++, flags, nullptr);
     }
-    growing([&] {
-        reserve_table(itype, n);
-        itype.resize(n);
-        reserve_table(posca, 3 * n);
-    });
-    std::size_t k = 0;
-    for (std::size_t s = 0; s < nitype.size(); ++s)
-        for (std::int32_t a = 0; a < nitype[s]; ++a) itype[k++] = static_cast<std::int32_t>(s + 1);
 }
 
 // Without a names line: the labels of the words after the positions, else
 // of a formula title, else of the title's words, else X1, X2, ...
-void settle_labels() {
+void reader_pass::settle_labels() {
     if (vasp4 == flag_false) return;
     if (words_after.all) {
         std::copy(words_after.labels.begin(), words_after.labels.end(), ele_name.begin());
@@ -270,8 +271,8 @@ void settle_labels() {
     }
 }
 
-// The first overlapping pair of the positions, numbered from 1; {0, 0} for none.
-std::array<std::size_t, 2> overlapping(std::span<const double> at) {
+// The first overlapping pair of the atoms, numbered from 1; {0, 0} for none.
+std::array<std::size_t, 2> reader_pass::overlapping(const atom_places& at) {
     std::size_t i = 0, j = 0;
     bool found = false;
     growing([&] { found = first_overlap(at, static_cast<std::size_t>(nions), i, j); });
@@ -279,77 +280,63 @@ std::array<std::size_t, 2> overlapping(std::span<const double> at) {
     return {i + 1, j + 1};
 }
 
-void refuse_overlap(const std::array<std::size_t, 2>& pair) {
-    if (pair[0] != 0) textio::refuse(refusals::overlap, pair[0], pair[1]);
-}
-
-// Fractional and Cartesian positions, then the overlap test. Cartesian input
-// keeps its numbers as read (times the factors) in posca, for STRU; the
-// overlap test takes the positions its fractional coordinates give back, held
-// in pos for the test (a third table cost 4% of the run at 10^6 atoms), and pos
-// then gets the fractional coordinates again, the same sums of the same
-// numbers, before any refusal.
-void convert_positions() {
-    const auto n = static_cast<std::size_t>(nions);
-    const auto to_cartesian = [n](double* out) {
-        for (std::size_t i = 0; i < n; ++i)
-            dire2car(std::span<const double, 3>(&pos[3 * i], 3), std::span<double, 3>(&out[3 * i], 3), latt);
-    };
+// The overlap test on the Cartesian places of the atoms, made from the one
+// table as they are needed: for Direct input its dire2car; Cartesian input
+// keeps its numbers as read (times the factors), for STRU, and the test takes
+// the places its fractional coordinates give back (kardir, then dire2car).
+void reader_pass::convert_positions() {
     if (cartesian != flag_true) {
-        growing([&] { posca.resize(3 * n); });
-        to_cartesian(posca.data());
-        refuse_overlap(overlapping(posca));
+        refuse_overlap(overlapping({positions.data(), nullptr, &latt}));
         return;
     }
     if (three_factors)
-        for (std::size_t i = 0; i < n; ++i)
-            for (std::size_t c = 0; c < 3; ++c) pos[3 * i + c] *= FACTORS[c];
-    growing([&] { posca.resize(3 * n); });
+        for (std::size_t k = 0; k < positions.size(); ++k) positions[k] *= FACTORS[k % 3];
     // The true inverse keeps the sign of positions in a left-handed cell; for
     // a right-handed one it is relatt bit for bit.
     matrix3 inverse;
     dual_basis(latt, inverse);
-    kardir_dire2car(static_cast<std::ptrdiff_t>(n), pos, posca, inverse, latt);
-    const std::array<std::size_t, 2> pair = overlapping(pos);
-    kardir(static_cast<std::ptrdiff_t>(n), posca, pos, inverse);
-    refuse_overlap(pair);
+    refuse_overlap(overlapping({positions.data(), &inverse, &latt}));
 }
 
-}  // namespace
-
-void poscar(const textio::source& input) {
-    INPUT_NAME = input.name;
+crystal poscar(const textio::source& input, const poscar_options& options) {
     if (input.from == textio::source::kind::file && !textio::file_exists(input.path))
         textio::refuse(refusals::not_found, input.name);
     textio::connect_input(unit_poscar, input);
-    have_pending = false;
-    acell.fill(0.0);
-    bcell.fill(0.0);
-    latt.fill(0.0);
-    relatt.fill(0.0);
+    reader_pass r(input.name);
+    // Told however the reading ends.
+    struct tell {
+        reader_pass& r;
+        const poscar_options& options;
+        ~tell() {
+            if (options.found != nullptr) *options.found = {r.labels_from, r.vasp4};
+            if (options.unfinished != nullptr && std::uncaught_exceptions() > 0)
+                *options.unfinished = std::move(static_cast<crystal&>(r));
+        }
+    } told{r, options};
     try {
-        check_plain_text();
-        read_title();
-        read_scale();
-        read_lattice();
-        read_species();
-        read_modes();
-        read_positions();
-        settle_labels();
+        r.check_plain_text();
+        r.read_title();
+        r.read_scale();
+        r.read_lattice();
+        r.read_species();
+        r.read_modes();
+        r.read_positions();
+        r.settle_labels();
     } catch (textio::io_failure& f) {
         // The failure goes on to its handler with the line that says where.
         if (says_where(f, unit_poscar)) {
             // One record per atom, right after the mode record (the bulk rows too).
-            if (now.what == item::position) now.k = static_cast<std::int64_t>(f.line - mode_line);
+            if (r.now.what == item::position) r.now.k = static_cast<std::int64_t>(f.line - r.mode_line);
             const std::uint64_t line = f.unit != textio::unit_internal ? f.line
-                                       : now.what == item::counts  ? counts_line
-                                                                   : names_line;
-            f.where = where_line(input.name, line, now, f, nions, l_select_dyn == flag_true);
+                                       : r.now.what == item::counts  ? r.counts_line
+                                                                     : r.names_line;
+            f.where = where_line(input.name, line, r.now, f, r.nions, r.l_select_dyn == flag_true);
         }
         throw;
     }
-    convert_positions();
+    r.convert_positions();
     textio::close_unit(unit_poscar);
+    return std::move(static_cast<crystal&>(r));
 }
 
 }  // namespace mod_poscar

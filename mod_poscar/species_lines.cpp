@@ -1,18 +1,16 @@
 // The species names and atom counts: which records hold them (wrapped at 20 a
 // record or not), their comments, the checks that they agree, their values.
-#include "mod_poscar/species_lines.hpp"
+#include "mod_poscar/reader_pass.hpp"
 
 #include <algorithm>
 #include <string_view>
 #include <vector>
 
+#include "crystal/table_memory.hpp"
 #include "mod_poscar/layout_words.hpp"
 #include "mod_poscar/num_elements.hpp"
 #include "mod_poscar/poscar.hpp"
-#include "mod_poscar/reader_state.hpp"
 #include "mod_poscar/refusals.hpp"
-#include "mod_poscar/state.hpp"
-#include "mod_poscar/table_memory.hpp"
 #include "textio/connections.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/numeric.hpp"
@@ -20,9 +18,9 @@
 
 namespace mod_poscar {
 
-namespace {
+using namespace mod_crystal;
 
-using namespace reader;
+namespace {
 
 // A names or counts line as held: blank-padded to at least 255 characters and
 // at least one blank past its end, so a field that ends the line is counted.
@@ -38,8 +36,27 @@ void join(std::string& held, std::string_view record, std::size_t comment) {
     });
 }
 
+// The name line without hash suffixes: a slash and what follows it up to the
+// next blank, tab or comma is dropped (Re/5e0f28cc669 reads as Re).
+void drop_hash_suffixes(const std::string& names, std::string& out) {
+    growing([&] {
+        out.clear();
+        out.reserve(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] != '/') {
+                out += names[i];
+                continue;
+            }
+            while (i + 1 < names.size() && names[i + 1] != ' ' && names[i + 1] != '\t' && names[i + 1] != ',') ++i;
+        }
+        if (out.size() < names.size()) out.append(names.size() - out.size(), ' ');
+    });
+}
+
+}  // namespace
+
 // A counts record joined: a count after a comment word is refused.
-void join_counts(std::string& held, std::string_view record, std::uint64_t line) {
+void reader_pass::join_counts(std::string& held, std::string_view record, std::uint64_t line) {
     const counts_comment c = find_counts_comment(record);
     if (!c.stray.empty()) textio::refuse(refusals::not_a_count, quoted_word(c.stray), line, INPUT_NAME);
     join(held, record, c.start);
@@ -48,7 +65,7 @@ void join_counts(std::string& held, std::string_view record, std::uint64_t line)
 // The names record is LINE1; it and the records that continue it are joined
 // into LINE1, the counts records into LINE2. A record read past the counts is
 // left for the mode. Returns the number of names.
-std::size_t read_wrapped() {
+std::size_t reader_pass::read_wrapped() {
     species_records w;
     std::string names, counts;
     take_species_record(w, LINE1);
@@ -79,26 +96,9 @@ std::size_t read_wrapped() {
     return w.names;
 }
 
-// The name line without hash suffixes: a slash and what follows it up to the
-// next blank, tab or comma is dropped (Re/5e0f28cc669 reads as Re).
-void drop_hash_suffixes(const std::string& names, std::string& out) {
-    growing([&] {
-        out.clear();
-        out.reserve(names.size());
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (names[i] != '/') {
-                out += names[i];
-                continue;
-            }
-            while (i + 1 < names.size() && names[i + 1] != ' ' && names[i + 1] != '\t' && names[i + 1] != ',') ++i;
-        }
-        if (out.size() < names.size()) out.append(names.size() - out.size(), ' ');
-    });
-}
-
 // The names and counts values from the held lines (labels without names come
 // after the positions); the counts must be neither negative nor all 0.
-void read_values() {
+void reader_pass::read_values() {
     const auto n = static_cast<std::size_t>(std::max(ntype, 0));
     std::vector<textio::target> targets;
     growing([&] {
@@ -127,9 +127,7 @@ void read_values() {
     if (nions == 0) textio::refuse(refusals::no_atoms, INPUT_NAME);
 }
 
-}  // namespace
-
-void read_species() {
+void reader_pass::read_species() {
     vasp4 = flag_true;
     now = {item::names_or_counts, 0};
     growing([&] { LINE1.assign(textio::read_record(unit_poscar)); });
@@ -143,11 +141,11 @@ void read_species() {
         std::string counts;
         join_counts(counts, LINE1, counts_line);
         LINE1.swap(counts);
-        num_elements(LINE1, static_cast<std::ptrdiff_t>(LINE1.size()), ntype);
+        num_elements(LINE1, static_cast<std::ptrdiff_t>(LINE1.size()), ntype, LAST_INT);
     } else {
         vasp4 = flag_false;
         const std::size_t names = read_wrapped();
-        num_elements(LINE2, static_cast<std::ptrdiff_t>(LINE2.size()), ntype);
+        num_elements(LINE2, static_cast<std::ptrdiff_t>(LINE2.size()), ntype, LAST_INT);
         if (names != static_cast<std::size_t>(ntype))
             textio::refuse(refusals::names_and_counts, INPUT_NAME, names, ntype);
     }

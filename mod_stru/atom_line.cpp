@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "mod_poscar/layout_words.hpp"
+#include "crystal/input_text.hpp"
 #include "mod_stru/refusals.hpp"
 
 namespace mod_stru {
@@ -36,7 +36,7 @@ keyword_values values_after(std::string_view text, std::size_t& at, std::size_t 
         std::size_t next = at;
         const std::string_view w = next_word(text, next);
         if (w.empty() || atom_keyword_of(w) != atom_keyword::none) return v;
-        if (v.count >= least && !mod_poscar::begins_like_number(w)) return v;
+        if (v.count >= least && !mod_crystal::begins_like_number(w)) return v;
         if (v.count < 3) v.words[v.count] = w;
         ++v.count;
         at = next;
@@ -137,7 +137,7 @@ void read_atom_line(const line_reader& r, std::uint64_t atom, double* position, 
     std::string_view w = next_word(text, next);
     // Flags right after the coordinates, without m.
     if (!w.empty() && atom_keyword_of(w) == atom_keyword::none) {
-        if (!mod_poscar::begins_like_number(w)) textio::refuse(refusals::not_a_keyword, quoted(w), r.line, r.name);
+        if (!mod_crystal::begins_like_number(w)) textio::refuse(refusals::not_a_keyword, quoted(w), r.line, r.name);
         take_keyword(r, "m", atom_keyword::move, values_after(text, at, 3), atom, moves, out);
         seen |= 1u << static_cast<unsigned>(atom_keyword::move);
     }

@@ -6,9 +6,10 @@
 #include <cmath>
 #include <vector>
 
-#include "mod_poscar/lattice.hpp"
-#include "mod_poscar/overlap.hpp"
-#include "mod_poscar/table_memory.hpp"
+#include "crystal/lattice.hpp"
+#include "crystal/overlap.hpp"
+#include "crystal/table_memory.hpp"
+#include "mod_stru/bohr.hpp"
 #include "mod_stru/refusals.hpp"
 #include "textio/numeric.hpp"
 #include "textio/stops.hpp"
@@ -17,11 +18,8 @@ namespace mod_stru {
 
 namespace {
 
-using mod_poscar::idx;
-using mod_poscar::matrix3;
-
-// Angstrom per bohr, as the lattice constant is written.
-constexpr double bohr_angstrom = 0.529177249;
+using mod_crystal::idx;
+using mod_crystal::matrix3;
 
 void check_sections(const sections_seen& seen, std::string_view name) {
     for (const section s : {section::species, section::constant, section::vectors, section::positions}) {
@@ -47,18 +45,18 @@ void match_blocks(stru_file& f, std::string_view name) {
 matrix3 check_lattice(const stru_file& f) {
     const double lc = f.lattice_constant;
     if (!(std::isfinite(lc) && lc > 0)) textio::refuse(refusals::bad_lattice);
-    const double scale = lc * bohr_angstrom;
+    const double scale = lc * bohr;
     matrix3 latt, reciprocal;
     for (std::size_t e = 0; e < latt.size(); ++e) latt[e] = f.vectors[e] * scale;
     double volume;
-    mod_poscar::vec3 anorm, bnorm;
-    mod_poscar::recip(volume, latt, reciprocal, anorm, bnorm);
+    mod_crystal::vec3 anorm, bnorm;
+    mod_crystal::recip(volume, latt, reciprocal, anorm, bnorm);
     if (!(volume > 0 && volume <= DBL_MAX)) textio::refuse(refusals::bad_lattice);
     return latt;
 }
 
 // The fractional point a centred mode measures from.
-mod_poscar::vec3 centre_of(coordinate_mode m) {
+mod_crystal::vec3 centre_of(coordinate_mode m) {
     switch (m) {
         case coordinate_mode::cartesian_angstrom_center_xy: return {0.5, 0.5, 0.0};
         case coordinate_mode::cartesian_angstrom_center_xz: return {0.5, 0.0, 0.5};
@@ -72,19 +70,19 @@ mod_poscar::vec3 centre_of(coordinate_mode m) {
 void cartesian_angstrom(const stru_file& f, const matrix3& latt, std::vector<double>& out) {
     const std::size_t n = f.atoms();
     const double* p = f.positions.data();
-    const double scale = f.lattice_constant * bohr_angstrom;
-    mod_poscar::vec3 centre = centre_of(f.mode);
-    mod_poscar::dire2car(centre, centre, latt);
+    const double scale = f.lattice_constant * bohr;
+    mod_crystal::vec3 centre = centre_of(f.mode);
+    mod_crystal::dire2car(centre, centre, latt);
     for (std::size_t i = 0; i < n; ++i) {
         const std::span<const double, 3> in(p + 3 * i, 3);
         const std::span<double, 3> c(&out[3 * i], 3);
         switch (f.mode) {
-            case coordinate_mode::direct: mod_poscar::dire2car(in, c, latt); break;
+            case coordinate_mode::direct: mod_crystal::dire2car(in, c, latt); break;
             case coordinate_mode::cartesian:
                 for (int k = 0; k < 3; ++k) c[k] = in[k] * scale;
                 break;
             case coordinate_mode::cartesian_au:
-                for (int k = 0; k < 3; ++k) c[k] = in[k] * bohr_angstrom;
+                for (int k = 0; k < 3; ++k) c[k] = in[k] * bohr;
                 break;
             default:
                 for (int k = 0; k < 3; ++k) c[k] = in[k] + centre[k];
@@ -96,10 +94,10 @@ void cartesian_angstrom(const stru_file& f, const matrix3& latt, std::vector<dou
 void check_overlap(const stru_file& f, const matrix3& latt) {
     std::size_t i = 0, j = 0;
     bool found = false;
-    mod_poscar::growing([&] {
+    mod_crystal::growing([&] {
         std::vector<double> posca(f.positions.size());
         cartesian_angstrom(f, latt, posca);
-        found = mod_poscar::first_overlap(posca, f.atoms(), i, j);
+        found = mod_crystal::first_overlap(posca, f.atoms(), i, j);
     });
     if (found) textio::refuse(refusals::overlap, i + 1, j + 1);
 }

@@ -2,7 +2,7 @@
 // label, magnetism, atom count and atom lines.
 #include <algorithm>
 
-#include "mod_poscar/table_memory.hpp"
+#include "crystal/table_memory.hpp"
 #include "mod_stru/atom_line.hpp"
 #include "mod_stru/refusals.hpp"
 #include "mod_stru/sections.hpp"
@@ -40,11 +40,11 @@ std::int32_t block_count(const line_reader& r) {
 }
 
 void grow(stru_file& out, std::size_t atoms) {
-    mod_poscar::growing([&] {
+    mod_crystal::growing([&] {
         if (atoms > out.positions.capacity() / 3) {
             out.positions.reserve(3 * atoms);
             out.moves.reserve(3 * atoms);
-            mod_poscar::prepare_table(out.positions.data(), out.positions.capacity() * sizeof(double));
+            mod_crystal::prepare_table(out.positions.data(), out.positions.capacity() * sizeof(double));
         }
         out.positions.resize(3 * atoms);
         out.moves.resize(3 * atoms);

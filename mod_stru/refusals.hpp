@@ -1,4 +1,4 @@
-// The STRU reader's refusals: exit status and line of each (see textio/stops.hpp).
+// The refusals of STRU's reader and writer: exit status and line of each (see textio/stops.hpp).
 // %s the name of the input where it stands for the file; quoted words and labels
 // are their first 20 bytes.
 #pragma once
@@ -6,9 +6,12 @@
 
 namespace mod_stru::refusals {
 
+inline constexpr textio::refusal_text not_found{1, "Error: file = %s is not found, ABORTING!"};
 inline constexpr textio::refusal_text bad_lattice{2, "   ERROR in lattice cell. Stop!!!"};
 // %d and %d: the first overlapping pair, numbered from 1 in block order.
 inline constexpr textio::refusal_text overlap{3, "   ERROR: atoms %d and %d overlap. Stop!!!"};
+// The writer: a value that does not fit its field.
+inline constexpr textio::refusal_text field_overflow{5, "   ERROR: a value does not fit its field in STRU. Stop!!!"};
 inline constexpr textio::refusal_text no_atoms{6, "   ERROR: no atoms in %s. Stop!!!"};
 
 // Status 7, a layout that does not hold together.

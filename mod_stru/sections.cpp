@@ -64,7 +64,7 @@ void read_vectors(line_reader& r, stru_file& out) {
         std::size_t at = 0;
         for (std::string_view& word : w) word = next_word(r.text, at);
         if (w[2].empty()) textio::refuse(refusals::no_vector, r.line, r.name, k);
-        for (int i = 1; i <= 3; ++i) out.vectors[mod_poscar::idx(i, k)] = r.number(w[i - 1]);
+        for (int i = 1; i <= 3; ++i) out.vectors[mod_crystal::idx(i, k)] = r.number(w[i - 1]);
     }
     pass_section(r);
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mod_poscar/state.hpp"
+#include "crystal/crystal.hpp"
 
 namespace mod_stru {
 
@@ -50,7 +50,7 @@ struct atom_numbers {
 struct stru_file {
     std::vector<species_line> species;
     double lattice_constant = 0.0;  // bohr
-    mod_poscar::matrix3 vectors{};  // column j is lattice vector j, in lattice constants
+    mod_crystal::matrix3 vectors{};  // column j is lattice vector j, in lattice constants
     coordinate_mode mode = coordinate_mode::direct;
     std::vector<species_block> blocks;
     std::vector<double> positions;     // 3 x atoms, as written, in block order

@@ -3,8 +3,7 @@
 // then the checks of the whole.
 #include "mod_stru/stru_reader.hpp"
 
-#include "mod_poscar/layout_words.hpp"
-#include "mod_poscar/refusals.hpp"
+#include "crystal/input_text.hpp"
 #include "mod_stru/checks.hpp"
 #include "mod_stru/line_reader.hpp"
 #include "mod_stru/refusals.hpp"
@@ -43,12 +42,12 @@ void read_sections(line_reader& r, stru_file& out, sections_seen& seen) {
 
 stru_file read_stru(const textio::source& input) {
     if (input.from == textio::source::kind::file && !textio::file_exists(input.path))
-        textio::refuse(mod_poscar::refusals::not_found, input.name);
+        textio::refuse(refusals::not_found, input.name);
     if (textio::is_connected(unit_stru_input)) textio::close_unit(unit_stru_input);
     textio::connect_input(unit_stru_input, input);
     stru_file out;
     try {
-        if (!mod_poscar::is_plain_text(textio::input_start(unit_stru_input, mod_poscar::text_probe_bytes)))
+        if (!mod_crystal::is_plain_text(textio::input_start(unit_stru_input, mod_crystal::text_probe_bytes)))
             textio::refuse(refusals::not_plain_text, input.name);
         line_reader r;
         r.in = &textio::input_unit(unit_stru_input);

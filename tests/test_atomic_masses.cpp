@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "velkorin/atomic_masses.hpp"
+#include "crystal/elements.hpp"
 
 namespace {
 
@@ -79,7 +79,7 @@ constexpr mass_uncertainty uncertainties[] = {
 // The uncertainty of table entry i, checked to be of the same element.
 std::string_view uncertainty_of(std::size_t i) {
     static_assert(std::size(uncertainties) == 118);
-    EXPECT_EQ(uncertainties[i].symbol, velkorin::atomic_masses()[i].symbol);
+    EXPECT_EQ(uncertainties[i].symbol, mod_crystal::atomic_masses()[i].symbol);
     return uncertainties[i].uncertainty;
 }
 
@@ -123,11 +123,11 @@ TEST(AtomicMasses, LookupBySymbol) {
         {"Tc", "97"},    {"U", "238.03"},  {"Og", "294"},    {"fe", ""},      {"FE", ""},
         {"Fe ", ""},     {"X1", ""},       {"", ""},         {"Xx", ""},      {"D", ""},
     };
-    for (const auto& r : rows) EXPECT_EQ(velkorin::standard_mass(r.symbol), r.mass) << "'" << r.symbol << "'";
+    for (const auto& r : rows) EXPECT_EQ(mod_crystal::standard_mass(r.symbol), r.mass) << "'" << r.symbol << "'";
 }
 
 TEST(AtomicMasses, EveryEntryIsAPlainPositiveDecimal) {
-    auto table = velkorin::atomic_masses();
+    auto table = mod_crystal::atomic_masses();
     ASSERT_EQ(table.size(), 118u);
     for (const auto& m : table) {
         std::int64_t v = 0, u = 0;
@@ -149,7 +149,7 @@ TEST(AtomicMasses, StandardWeightsAgreeWithTheBlueObeliskTable) {
     std::stringstream s;
     s << in.rdbuf();
     const auto reference = read_bodr(s.str());
-    auto table = velkorin::atomic_masses();
+    auto table = mod_crystal::atomic_masses();
     int compared = 0;
     for (std::size_t i = 0; i < table.size(); ++i) {
         const auto& ours = table[i];

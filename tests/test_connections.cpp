@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "mod_poscar/poscar.hpp"
-#include "mod_poscar/state_reset.hpp"
 #include "support.hpp"
 #include "textio/connections.hpp"
 #include "textio/freeformat.hpp"
@@ -130,7 +129,6 @@ TEST(RecordWork, ARecordLongerThan64MiBIsOutOfMemory) {
     };
     for (const auto& r : rows) {
         trickle endless{r.start, 1u << 20, true};
-        mod_poscar::reset_state();
         try {
             mod_poscar::poscar(textio::stream_source(&trickle::pull, &endless, "endless"));
             ADD_FAILURE() << "read";
@@ -150,10 +148,8 @@ TEST(RecordWork, ARecordLongerThan64MiBIsOutOfMemory) {
     trickle pipe{poscar, 1u << 16};
     for (const auto& s : {textio::memory_source(poscar, "POSCAR"), textio::stream_source(&trickle::pull, &pipe, "a pipe")}) {
         SCOPED_TRACE(s.name);
-        mod_poscar::reset_state();
         EXPECT_NO_THROW(mod_poscar::poscar(s));
     }
-    mod_poscar::reset_state();
 }
 
 // Records written to a pipe whose reader has gone: failure 38, the system's

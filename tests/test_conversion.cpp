@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "mod_poscar/poscar.hpp"
-#include "mod_poscar/state.hpp"
-#include "mod_poscar/state_reset.hpp"
+#include "crystal/crystal.hpp"
 #include "support.hpp"
 
 using namespace testing_support;

@@ -80,8 +80,10 @@ TEST(FixedRow, RowsInBulkAreTheRowsOneByOne) {
     std::size_t at = 0;  // values used so far
     for (const run& r : runs) {
         const double* v = values.data() + at;
-        textio::write_fixed_rows(bulk, r.rows, v, r.per_row, 12,
-                                 [&](std::size_t row, char* out) { std::memcpy(out, tail_of(r.first + row), 12); });
+        std::string tails;
+        std::vector<std::size_t> ends;
+        for (std::size_t row = 0; row < r.rows; ++row) ends.push_back(tails.append(tail_of(r.first + row)).size());
+        textio::write_fixed_rows(bulk, r.rows, v, r.per_row, {tails.data(), ends.data(), 12});
         for (std::size_t row = 0; row < r.rows; ++row)
             textio::write_fixed_row(one_by_one, std::span<const double>(v + row * r.per_row, r.per_row),
                                     tail_of(r.first + row));

@@ -6,13 +6,13 @@
 #include <random>
 #include <string>
 
-#include "mod_poscar/cube_root.hpp"
-#include "mod_poscar/lattice.hpp"
+#include "crystal/cube_root.hpp"
+#include "crystal/lattice.hpp"
+#include "crystal/crystal.hpp"
 #include "mod_poscar/num_elements.hpp"
-#include "mod_poscar/state.hpp"
-#include "mod_poscar/state_reset.hpp"
 
-using namespace mod_poscar;
+using namespace mod_crystal;
+using mod_poscar::num_elements;
 
 namespace {
 
@@ -74,14 +74,13 @@ TEST(Lattic, LeavesUndividedCofactorsAndSignedDeterminant) {
         {worked_left, cell({0, -20, 4}, {-15, 5, -1}, {0, 0, -12}), -60},
     };
     for (const auto& r : rows) {
-        reset_state();
-        acell = r.a;
+        crystal c;
+        c.acell = r.a;
         double d = 0;
-        lattic(d);
+        lattic(c, d);
         EXPECT_EQ(d, r.d);
-        expect_matrix(bcell, r.cof);
+        expect_matrix(c.bcell, r.cof);
     }
-    reset_state();
 }
 
 TEST(Expro, CrossProductAlsoWhenTheOutputIsAnInput) {
@@ -118,12 +117,11 @@ TEST(DualBasis, EqualsRecipForRightHandedAndItsNegationForLeftHanded) {
         matrix3 inv{};
         dual_basis(a, inv);
         double d;
-        reset_state();
-        acell = a;
-        lattic(d);
+        crystal c;
+        c.acell = a;
+        lattic(c, d);
         for (int e = 0; e < 9; ++e) ASSERT_EQ(inv[e], d > 0 ? r[e] : -r[e]) << n;
     }
-    reset_state();
 }
 
 // ---------------------------------------------------------------------------
@@ -141,11 +139,12 @@ TEST(NumElements, CountsFieldsEndingInsideTheScan) {
         {"  4  8", 2}, {"Si O", 0}, {"-2", 1}, {"1.0e-3", 2}, {"Fe2O3", 2}, {"1..2", 1}, {".", 1},
         {"1\t2,3;4", 4}, {"", 0},
     };
+    std::int32_t LAST_INT;
     for (const auto& r : rows) {
         LAST_INT = flag_false;
         std::int32_t n = -1;
         std::string t = padded(r.text);
-        num_elements(t, 255, n);
+        num_elements(t, 255, n, LAST_INT);
         EXPECT_EQ(n, r.count) << '"' << r.text << '"';
         EXPECT_EQ(LAST_INT, flag_false) << r.text;
     }
@@ -153,25 +152,25 @@ TEST(NumElements, CountsFieldsEndingInsideTheScan) {
 
 TEST(NumElements, FieldReachingTheScanEndIsCarriedToTheNextCall) {
     std::int32_t n = -1;
-    LAST_INT = flag_false;
-    num_elements("12 5", 4, n);
+    std::int32_t LAST_INT = flag_false;
+    num_elements("12 5", 4, n, LAST_INT);
     EXPECT_EQ(n, 1);
     EXPECT_EQ(LAST_INT, flag_true);
     std::string blank7 = padded("  7");
-    num_elements(blank7, 255, n);
+    num_elements(blank7, 255, n, LAST_INT);
     EXPECT_EQ(n, 2);  // the carried 5, counted at the first blank, and 7
 
     LAST_INT = flag_false;
-    num_elements("12 5", 4, n);
+    num_elements("12 5", 4, n, LAST_INT);
     std::string seven = padded("7");
-    num_elements(seven, 255, n);
+    num_elements(seven, 255, n, LAST_INT);
     EXPECT_EQ(n, 1);  // 5 and 7 form one field
 
     LAST_INT = flag_true;
-    num_elements("", 0, n);
+    num_elements("", 0, n, LAST_INT);
     EXPECT_EQ(n, 0);
     EXPECT_EQ(LAST_INT, flag_true);
-    num_elements("x", -1, n);
+    num_elements("x", -1, n, LAST_INT);
     EXPECT_EQ(n, 0);
     EXPECT_EQ(LAST_INT, flag_true);
     LAST_INT = flag_false;
@@ -182,8 +181,8 @@ TEST(NumElements, ScansEveryCharacterOfALongLine) {
     for (int s = 0; s < 208; ++s) line += "   1";
     line += ' ';
     std::int32_t n = 0;
-    LAST_INT = flag_false;
-    num_elements(line, static_cast<std::ptrdiff_t>(line.size()), n);
+    std::int32_t LAST_INT = flag_false;
+    num_elements(line, static_cast<std::ptrdiff_t>(line.size()), n, LAST_INT);
     EXPECT_EQ(n, 208);
 }
 

@@ -14,8 +14,7 @@
 
 #include "layout_cases.hpp"
 #include "mod_poscar/poscar.hpp"
-#include "mod_poscar/state.hpp"
-#include "mod_poscar/state_reset.hpp"
+#include "crystal/crystal.hpp"
 #include "support.hpp"
 #include "textio/connections.hpp"
 #include "textio/io_failure.hpp"
@@ -31,11 +30,10 @@ namespace mp = mod_poscar;
 
 const std::string old_stru = "STRU of an earlier run\n";
 
-// Reads the text with the state at process start; the connection is gone after.
-void read_fresh(const std::string& text, const std::string& name = "POSCAR") {
-    mp::reset_state();
+// Reads the text; the connection is gone after.
+mod_crystal::crystal read_fresh(const std::string& text, const std::string& name = "POSCAR") {
     try {
-        mp::poscar(textio::memory_source(text, name));
+        return mp::poscar(textio::memory_source(text, name));
     } catch (...) {
         textio::close_unit(mp::unit_poscar);
         throw;
@@ -48,28 +46,29 @@ std::string shortest(double v) {
 }
 
 // The state in brief: scale | labels | counts | mode | the first two atoms.
-std::string summary() {
+std::string summary(const mod_crystal::crystal& st) {
     std::string s = "scale ";
-    s += shortest(mp::alatt);
+    s += shortest(st.alatt);
     s += " |";
-    for (const auto& e : mp::ele_name) {
+    for (const auto& e : st.ele_name) {
         s += ' ';
         s.append(e.data(), 2);
     }
     s += " |";
-    for (auto c : mp::nitype) {
+    for (auto c : st.nitype) {
         s += ' ';
         s += std::to_string(c);
     }
-    s += mp::cartesian == mp::flag_true ? " | Cartesian |" : " | Direct |";
-    for (std::size_t i = 0; i < std::min<std::size_t>(2, static_cast<std::size_t>(mp::nions)); ++i) {
+    s += st.cartesian == mod_crystal::flag_true ? " | Cartesian |" : " | Direct |";
+    const std::vector<double> pos = st.pos();
+    for (std::size_t i = 0; i < std::min<std::size_t>(2, static_cast<std::size_t>(st.nions)); ++i) {
         s += i ? "; " : " ";
         for (std::size_t k = 0; k < 3; ++k) {
             if (k) s += ' ';
-            s += shortest(mp::pos[3 * i + k]);
+            s += shortest(pos[3 * i + k]);
         }
-        if (mp::l_select_dyn == mp::flag_true)
-            for (std::size_t k = 0; k < 3; ++k) s += mp::dynmics[3 * i + k] == mp::flag_true ? " T" : " F";
+        if (st.l_select_dyn == mod_crystal::flag_true)
+            for (std::size_t k = 0; k < 3; ++k) s += st.dynmics[3 * i + k] == mod_crystal::flag_true ? " T" : " F";
     }
     return s;
 }
@@ -78,8 +77,7 @@ TEST(LayoutChecks, RefusalsFromAString) {
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);
         try {
-            read_fresh(c.poscar);
-            ADD_FAILURE() << "read: " << summary();
+            ADD_FAILURE() << "read: " << summary(read_fresh(c.poscar));
         } catch (const textio::refusal& r) {
             EXPECT_EQ(r.status, c.status);
             EXPECT_EQ(r.line, c.out);
@@ -93,8 +91,7 @@ TEST(LayoutChecks, ReadFailuresFromAStringSayWhere) {
     for (const auto& c : failures) {
         SCOPED_TRACE(c.what);
         try {
-            read_fresh(c.poscar);
-            ADD_FAILURE() << "read: " << summary();
+            ADD_FAILURE() << "read: " << summary(read_fresh(c.poscar));
         } catch (const textio::io_failure& f) {
             EXPECT_EQ(f.number, c.status);
             EXPECT_EQ(f.unit, c.held ? textio::unit_internal : mp::unit_poscar);
@@ -109,15 +106,13 @@ TEST(LayoutChecks, AcceptedInputsFromAString) {
     for (const auto& c : accepted) {
         SCOPED_TRACE(c.what);
         try {
-            read_fresh(c.poscar);
-            EXPECT_EQ(summary(), c.want);
+            EXPECT_EQ(summary(read_fresh(c.poscar)), c.want);
         } catch (const textio::refusal& r) {
             ADD_FAILURE() << r.line;
         } catch (const textio::io_failure& f) {
             ADD_FAILURE() << "failure " << f.number << ": " << f.where;
         }
     }
-    mp::reset_state();
 }
 
 // The texts name the input by its source's name.
@@ -145,7 +140,6 @@ TEST(LayoutChecks, TextsNameTheSource) {
             EXPECT_EQ(f.where, r.line);
         }
     }
-    mp::reset_state();
 }
 
 // Whole runs: the one line on standard output and the status, nothing on
@@ -276,15 +270,14 @@ TEST(LayoutChecks, TheCorpusFileWithWrappedNamesAndCountsConverts) {
     if (!in) GTEST_SKIP() << "no corpus at " << path;
     std::ostringstream text;
     text << in.rdbuf();
-    read_fresh(text.str());
-    EXPECT_EQ(mp::ntype, 25);
+    const mod_crystal::crystal st = read_fresh(text.str());
+    EXPECT_EQ(st.ntype, 25);
     std::string labels, counts;
-    for (const auto& e : mp::ele_name) labels.append(e.data(), 2).append(" ");
-    for (auto c : mp::nitype) counts.append(std::to_string(c)).append(" ");
+    for (const auto& e : st.ele_name) labels.append(e.data(), 2).append(" ");
+    for (auto c : st.nitype) counts.append(std::to_string(c)).append(" ");
     EXPECT_EQ(labels, "Fe Cr Fe Cr Fe Cr Fe Cr Fe Cr Fe Cr Fe Cr Fe Ni Fe Cr Fe Cr Fe Ni Fe Cr Fe ");
     EXPECT_EQ(counts, "1 1 2 4 2 1 1 1 2 1 1 1 4 1 1 1 5 3 6 1 2 1 3 2 5 ");
-    EXPECT_EQ(mp::nions, 53);
-    mp::reset_state();
+    EXPECT_EQ(st.nions, 53);
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "mod_poscar/overlap.hpp"
+#include "crystal/overlap.hpp"
 
-using mod_poscar::first_overlap;
+using mod_crystal::first_overlap;
 
 namespace {
 

@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "mod_poscar/poscar.hpp"
-#include "mod_poscar/state.hpp"
-#include "mod_poscar/state_reset.hpp"
+#include "crystal/crystal.hpp"
 #include "support.hpp"
 #include "textio/connections.hpp"
 #include "textio/io_failure.hpp"
@@ -22,6 +21,7 @@
 namespace {
 
 using namespace mod_poscar;
+using namespace mod_crystal;
 
 const std::string example_one =
     "Example cell\n 2.0\n   1.5   0.0   0.0\n   0.0   1.5   0.0\n   0.0   0.0   2.0\n   Ga    N\n   1     2\n"
@@ -31,59 +31,57 @@ const std::string example_two =
     "Second example\n -27.0\n   2.0   0.0   0.0\n   0.0   2.0   0.0\n   0.0   0.0   2.0\n   2\nSelective dynamics\n"
     "Cartesian\n  0.0  0.0  0.0  T T F\n  1.5  1.5  1.5  F F F\n";
 
-// Reads the source with the state at process start, and leaves the connection
-// table as it found it whatever happens.
-void read_fresh(const textio::source& s) {
-    reset_state();
+// Reads the source, and leaves the connection table as it found it whatever
+// happens.
+crystal read_fresh(const textio::source& s) {
     try {
-        poscar(s);
+        return poscar(s);
     } catch (...) {
         textio::close_unit(unit_poscar);
         throw;
     }
 }
 
-void expect_example_one() {
-    EXPECT_EQ(alatt, 2.0);
-    EXPECT_EQ(acell, (matrix3{1.5, 0, 0, 0, 1.5, 0, 0, 0, 2}));
-    EXPECT_EQ(bcell, (matrix3{2.0 / 3, 0, 0, 0, 2.0 / 3, 0, 0, 0, 0.5}));
-    EXPECT_EQ(latt, (matrix3{3, 0, 0, 0, 3, 0, 0, 0, 4}));
-    EXPECT_EQ(relatt, (matrix3{1.0 / 3, 0, 0, 0, 1.0 / 3, 0, 0, 0, 0.25}));
-    EXPECT_EQ(vasp4, flag_false);
-    EXPECT_EQ(ntype, 2);
-    ASSERT_EQ(ele_name.size(), 2u);
-    EXPECT_EQ(std::string(ele_name[0].data(), 2), "Ga");
-    EXPECT_EQ(std::string(ele_name[1].data(), 2), "N ");
-    EXPECT_EQ(nitype, (std::vector<std::int32_t>{1, 2}));
-    EXPECT_EQ(nions, 3);
-    EXPECT_EQ(itype, (std::vector<std::int32_t>{1, 2, 2}));
-    EXPECT_EQ(l_select_dyn, flag_false);
-    EXPECT_EQ(cartesian, flag_false);
-    EXPECT_TRUE(dynmics.empty());
-    EXPECT_EQ(pos, (std::vector<double>{0, 0, 0, 0.5, 0.5, 0.25, 0.5, 0.5, 0.75}));
-    EXPECT_EQ(posca, (std::vector<double>{0, 0, 0, 1.5, 1.5, 1.0, 1.5, 1.5, 3.0}));
+void expect_example_one(const crystal& c) {
+    EXPECT_EQ(c.alatt, 2.0);
+    EXPECT_EQ(c.acell, (matrix3{1.5, 0, 0, 0, 1.5, 0, 0, 0, 2}));
+    EXPECT_EQ(c.bcell, (matrix3{2.0 / 3, 0, 0, 0, 2.0 / 3, 0, 0, 0, 0.5}));
+    EXPECT_EQ(c.latt, (matrix3{3, 0, 0, 0, 3, 0, 0, 0, 4}));
+    EXPECT_EQ(c.relatt, (matrix3{1.0 / 3, 0, 0, 0, 1.0 / 3, 0, 0, 0, 0.25}));
+    EXPECT_EQ(c.vasp4, flag_false);
+    EXPECT_EQ(c.ntype, 2);
+    ASSERT_EQ(c.ele_name.size(), 2u);
+    EXPECT_EQ(std::string(c.ele_name[0].data(), 2), "Ga");
+    EXPECT_EQ(std::string(c.ele_name[1].data(), 2), "N ");
+    EXPECT_EQ(c.nitype, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(c.nions, 3);
+    EXPECT_EQ(c.itype(), (std::vector<std::int32_t>{1, 2, 2}));
+    EXPECT_EQ(c.l_select_dyn, flag_false);
+    EXPECT_EQ(c.cartesian, flag_false);
+    EXPECT_TRUE(c.dynmics.empty());
+    EXPECT_EQ(c.pos(), (std::vector<double>{0, 0, 0, 0.5, 0.5, 0.25, 0.5, 0.5, 0.75}));
+    EXPECT_EQ(c.posca(), (std::vector<double>{0, 0, 0, 1.5, 1.5, 1.0, 1.5, 1.5, 3.0}));
 }
 
 TEST(ReaderState, WorkedExamplesFromAString) {
-    read_fresh(textio::memory_source(example_one, "POSCAR"));
-    expect_example_one();
+    const crystal one = read_fresh(textio::memory_source(example_one, "POSCAR"));
+    expect_example_one(one);
     EXPECT_FALSE(textio::is_connected(unit_poscar));  // closed after the last value
 
-    read_fresh(textio::memory_source(example_two, "POSCAR"));
-    EXPECT_EQ(alatt, 1.5);
-    EXPECT_EQ(bcell, (matrix3{4, 0, 0, 0, 4, 0, 0, 0, 4}));
-    EXPECT_EQ(latt, (matrix3{3, 0, 0, 0, 3, 0, 0, 0, 3}));
-    EXPECT_EQ(vasp4, flag_true);
-    EXPECT_EQ(ntype, 1);
-    EXPECT_EQ(nitype, (std::vector<std::int32_t>{2}));
-    EXPECT_EQ(nions, 2);
-    EXPECT_EQ(itype, (std::vector<std::int32_t>{1, 1}));
-    EXPECT_EQ(l_select_dyn, flag_true);
-    EXPECT_EQ(cartesian, flag_true);
-    EXPECT_EQ(dynmics, (std::vector<std::int32_t>{-1, -1, 0, 0, 0, 0}));
-    EXPECT_EQ(pos, (std::vector<double>{0, 0, 0, 0.5, 0.5, 0.5}));
-    EXPECT_EQ(posca, (std::vector<double>{0, 0, 0, 1.5, 1.5, 1.5}));
-    reset_state();
+    const crystal c = read_fresh(textio::memory_source(example_two, "POSCAR"));
+    EXPECT_EQ(c.alatt, 1.5);
+    EXPECT_EQ(c.bcell, (matrix3{4, 0, 0, 0, 4, 0, 0, 0, 4}));
+    EXPECT_EQ(c.latt, (matrix3{3, 0, 0, 0, 3, 0, 0, 0, 3}));
+    EXPECT_EQ(c.vasp4, flag_true);
+    EXPECT_EQ(c.ntype, 1);
+    EXPECT_EQ(c.nitype, (std::vector<std::int32_t>{2}));
+    EXPECT_EQ(c.nions, 2);
+    EXPECT_EQ(c.itype(), (std::vector<std::int32_t>{1, 1}));
+    EXPECT_EQ(c.l_select_dyn, flag_true);
+    EXPECT_EQ(c.cartesian, flag_true);
+    EXPECT_EQ(c.dynmics, (std::vector<std::int8_t>{-1, -1, 0, 0, 0, 0}));
+    EXPECT_EQ(c.pos(), (std::vector<double>{0, 0, 0, 0.5, 0.5, 0.5}));
+    EXPECT_EQ(c.posca(), (std::vector<double>{0, 0, 0, 1.5, 1.5, 1.5}));
 }
 
 // A stream that gives at most `step` bytes a call, so records and the bulk
@@ -103,23 +101,19 @@ struct trickle {
 TEST(ReaderState, EveryKindOfSourceGivesTheSameState) {
     testing_support::scratch_dir d;
     d.put("in", example_one);
-    read_fresh(textio::file_source(d.file("in")));
-    expect_example_one();
+    expect_example_one(read_fresh(textio::file_source(d.file("in"))));
 
     const int fd = ::open(d.file("in").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    read_fresh(textio::descriptor_source(fd, "standard input"));
-    expect_example_one();
+    expect_example_one(read_fresh(textio::descriptor_source(fd, "standard input")));
     EXPECT_EQ(::fcntl(fd, F_GETFD), 0);  // still open: the reader does not close what it was given
     ::close(fd);
 
     for (std::size_t step : {1, 7, 64}) {
         SCOPED_TRACE(step);
         trickle t{example_one, 0, step};
-        read_fresh(textio::stream_source(&trickle::pull, &t, "a stream"));
-        expect_example_one();
+        expect_example_one(read_fresh(textio::stream_source(&trickle::pull, &t, "a stream")));
     }
-    reset_state();
 }
 
 struct failure_case {
@@ -149,7 +143,6 @@ TEST(ReaderFailures, FromAStringNameTheSource) {
             EXPECT_EQ(f.file, c.unit == unit_poscar ? "runs/a/CONTCAR" : "Internal List-Directed Read");
         }
     }
-    reset_state();
 }
 
 TEST(ReaderFailures, AMissingFileIsRefusedByItsName) {
@@ -171,7 +164,6 @@ TEST(ReaderFailures, AMissingFileIsRefusedByItsName) {
             EXPECT_EQ(r.line, c.line);
         }
     }
-    reset_state();
 }
 
 }  // namespace

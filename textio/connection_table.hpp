@@ -43,6 +43,7 @@ struct output_file {
     std::uint64_t written = 0;   // bytes written since the open
     byte_buffer buf;
     std::size_t used = 0;
+    std::string* memory = nullptr;  // an output in memory: its bytes go here, not to fd
     // An output replaced whole: the new file written, and the name it takes at
     // a clean close. A connection dropped without one removes the new file.
     new_file fresh;

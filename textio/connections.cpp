@@ -94,6 +94,17 @@ void add_connection(connection c) {
     table().push_back(std::move(c));
 }
 
+void connect_memory_output(int unit, std::string& into) {
+    close_unit(unit);
+    connection c;
+    c.unit = unit;
+    c.path = "memory";
+    c.out = std::make_unique<output_file>();
+    c.out->owns_fd = false;
+    c.out->memory = &into;
+    add_connection(std::move(c));
+}
+
 bool is_connected(int unit) { return find(unit) != nullptr; }
 
 void close_unit(int unit) {

@@ -43,6 +43,11 @@ void connect_output(int unit, std::string_view name, const char* new_file_prefix
 // recorded path.
 int open_for_reading(int unit, const std::string& name, const std::string& path);
 
+// Connects an output in memory: its records are appended to `into` as the
+// unit's buffer is written out (at the latest at its close), so a writer can be
+// run and its bytes checked in-process.
+void connect_memory_output(int unit, std::string& into);
+
 bool is_connected(int unit);
 
 // ---- buffered output (record_output.cpp) ----

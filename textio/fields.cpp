@@ -177,47 +177,43 @@ void write(int unit, std::initializer_list<field> layout) {
 }
 
 void write_fixed_row(int unit, std::span<const double> values, std::string_view tail) {
-    write_fixed_rows(unit, 1, values.data(), values.size(), tail.size(), [tail](std::size_t, char* out) {
-        if (!tail.empty()) std::memcpy(out, tail.data(), tail.size());
-    });
+    const std::size_t end = tail.size();
+    write_fixed_rows(unit, 1, values.data(), values.size(), {tail.data(), &end, end});
 }
 
-namespace fields_detail {
-
-void write_fixed_rows(int unit, std::size_t rows, const double* values, std::size_t per_row, std::size_t tail_width,
-                      void (*tail)(void*, std::size_t, char*), void* context) {
-    const std::size_t width = 25 * per_row + tail_width;
-    const std::size_t record = width + 1;
-    // Rows [from, to) into consecutive records at out.
+void write_fixed_rows(int unit, std::size_t rows, const double* values, std::size_t per_row, const row_tails& tails) {
+    const std::size_t widest = 25 * per_row + tails.widest + 1;
+    // Rows [from, to) into consecutive records at out; returns the end.
     auto format = [&](std::size_t from, std::size_t to, char* out) {
         for (std::size_t r = from; r < to; ++r) {
             const double* v = values + r * per_row;
             for (std::size_t k = 0; k < per_row; ++k) out = put_fixed(out, v[k], 25, 16);
-            tail(context, r, out);
-            out += tail_width;
+            const std::size_t start = r == 0 ? 0 : tails.ends[r - 1];
+            const std::size_t n = tails.ends[r] - start;
+            if (n != 0) std::memcpy(out, tails.text + start, n);
+            out += n;
             *out++ = '\n';
         }
+        return out;
     };
     std::size_t r = 0;
     while (r < rows) {
-        // As many records as the output buffer takes, formatted straight into it.
+        // As many records as the output buffer takes at their widest, formatted straight into it.
         std::size_t fit = 0;
-        char* at = records_room(unit, record, rows - r, fit);
+        char* at = records_room(unit, widest, rows - r, fit);
         if (at == nullptr || fit == 0) {
             // The first record of the unit, a refused write or a record longer
             // than the buffer: one at a time, as write_fixed_row would.
             record_builder rec;
-            format(r, r + 1, rec.place(record));
-            put_record(unit, rec.text().substr(0, width));
+            char* start = rec.place(widest);
+            const std::size_t n = static_cast<std::size_t>(format(r, r + 1, start) - start);
+            put_record(unit, rec.text().substr(0, n - 1));
             ++r;
             continue;
         }
-        format(r, r + fit, at);
-        end_records(fit * record);
+        end_records(static_cast<std::size_t>(format(r, r + fit, at) - at));
         r += fit;
     }
 }
-
-}  // namespace fields_detail
 
 }  // namespace textio

@@ -40,24 +40,16 @@ void write(int unit, std::initializer_list<field> layout);
 // for the many rows of one shape a structure file has.
 void write_fixed_row(int unit, std::span<const double> values, std::string_view tail);
 
+// The tails of consecutive rows, rendered: row r's tail is text[start, ends[r])
+// with start ends[r - 1] (0 for the first row); none is longer than `widest`.
+struct row_tails {
+    const char* text;
+    const std::size_t* ends;
+    std::size_t widest;
+};
+
 // The records write_fixed_row(unit, {values + r * per_row, per_row}, tail of r)
-// for r = 0 .. rows - 1, with tail(r, out) writing the tail_width characters
-// of row r's tail at out, formatted straight into the output buffer.
-template <class Tail>
-void write_fixed_rows(int unit, std::size_t rows, const double* values, std::size_t per_row, std::size_t tail_width,
-                      Tail&& tail);
-
-namespace fields_detail {
-void write_fixed_rows(int unit, std::size_t rows, const double* values, std::size_t per_row, std::size_t tail_width,
-                      void (*tail)(void*, std::size_t, char*), void* context);
-}
-
-template <class Tail>
-void write_fixed_rows(int unit, std::size_t rows, const double* values, std::size_t per_row, std::size_t tail_width,
-                      Tail&& tail) {
-    fields_detail::write_fixed_rows(
-        unit, rows, values, per_row, tail_width,
-        [](void* f, std::size_t r, char* out) { (*static_cast<decltype(&tail)>(f))(r, out); }, &tail);
-}
+// for r = 0 .. rows - 1, formatted straight into the output buffer.
+void write_fixed_rows(int unit, std::size_t rows, const double* values, std::size_t per_row, const row_tails& tails);
 
 }  // namespace textio

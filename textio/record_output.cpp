@@ -38,6 +38,11 @@ int write_quietly(int fd, const char* p, std::size_t n, std::uint64_t& done) noe
 }
 
 void write_all(connection& c, const char* p, std::size_t n) {
+    if (c.out->memory != nullptr) {
+        c.out->memory->append(p, n);
+        c.out->written += n;
+        return;
+    }
     if (const int err = write_quietly(c.out->fd, p, n, c.out->written)) {
         c.out->failed = true;
         c.out->used = 0;

@@ -6,13 +6,14 @@
 #include <span>
 #include <string>
 
+#include "crystal/crystal.hpp"
 #include "mod_poscar/poscar.hpp"
-#include "mod_poscar/state.hpp"
+#include "mod_stru/stru_writer.hpp"
 #include "textio/connections.hpp"
 #include "textio/io_failure.hpp"
 #include "velkorin/cli/command_texts.hpp"
 #include "velkorin/input/new_file_prefix.hpp"
-#include "velkorin/stru_writer.hpp"
+#include "velkorin/species/species_data.hpp"
 
 namespace velkorin {
 
@@ -27,10 +28,10 @@ std::optional<std::string> potcar_beside(std::string_view input_path) {
 }
 
 // --elements, or --potcar for an input without a names line: the labels are the option's.
-bool options_give_labels(const conversion& how) {
+bool options_give_labels(const conversion& how, std::int32_t vasp4) {
     if (how.stru == nullptr) return false;
     const species_options& o = how.stru->species;
-    return !o.elements.empty() || (o.potcar && mod_poscar::vasp4 == mod_poscar::flag_true);
+    return !o.elements.empty() || (o.potcar && vasp4 == mod_crystal::flag_true);
 }
 
 std::string labels_text(std::span<const std::array<char, 2>> labels) {
@@ -42,12 +43,12 @@ std::string labels_text(std::span<const std::array<char, 2>> labels) {
     return t;
 }
 
-species_data species_of(const textio::source& input, const conversion& how) {
+species_data species_of(const textio::source& input, const conversion& how, const mod_crystal::crystal& c) {
     if (how.stru == nullptr || no_species_options(how.stru->species)) return {};
     species_input in;
-    in.labels = mod_poscar::ele_name;
-    in.atoms = mod_poscar::nions;
-    in.names_line = mod_poscar::vasp4 != mod_poscar::flag_true;
+    in.labels = c.ele_name;
+    in.atoms = c.nions;
+    in.names_line = c.vasp4 != mod_crystal::flag_true;
     in.input_name = input.name;
     in.potcar = potcar_beside(how.input_path);
     in.only_input = how.only_input;
@@ -58,45 +59,47 @@ species_data species_of(const textio::source& input, const conversion& how) {
 }  // namespace
 
 void convert(const textio::source& input, std::string_view output_path, const conversion& how) {
-    mod_poscar::poscar(input);
+    mod_poscar::poscar_options reading;
+    if (how.labels != nullptr) reading.found = &how.labels->reader;
+    const mod_crystal::crystal c = mod_poscar::poscar(input, reading);
     // Damage after what the reader took names the file as the reader's own failures do.
     if (how.compressed != nullptr)
         read_to_end(*how.compressed, mod_poscar::unit_poscar,
                     input.path.empty() ? input.name : textio::record_path(input.path, mod_poscar::unit_poscar));
     // Every value the writer will write is checked before STRU is touched, the
     // options against this input after the input itself.
-    check_stru_fields();
-    const species_data species = species_of(input, how);
+    mod_stru::check_stru_fields(c);
+    const species_data species = species_of(input, how, c);
     if (how.labels != nullptr) {
         how.labels->resolved = true;
-        how.labels->labels = labels_text(species.labels.empty() ? std::span<const std::array<char, 2>>(mod_poscar::ele_name)
+        how.labels->labels = labels_text(species.labels.empty() ? std::span<const std::array<char, 2>>(c.ele_name)
                                                                 : std::span<const std::array<char, 2>>(species.labels));
-        if (options_give_labels(how) && how.stru->species.elements.empty())
+        if (options_give_labels(how, c.vasp4) && how.stru->species.elements.empty())
             how.labels->potcar = potcar_beside(how.input_path).value_or("");
     }
     if (how.check_only) return;
     if (how.to_standard_output) {
         // Nothing has reached standard output before this point, so a refused
         // input leaves it empty.
-        write_stru(textio::unit_stdout, species);
+        mod_stru::write_stru(textio::unit_stdout, c, species);
         return;
     }
     // Replaced whole: a failed or stopped run leaves the old STRU as it was.
     textio::connect_output(unit_stru, output_path, new_file_prefix);
-    write_stru(unit_stru, species);
+    mod_stru::write_stru(unit_stru, c, species);
 }
 
 label_origin labels_origin(const conversion& how, const labels_found& found) {
-    if (options_give_labels(how)) {
+    if (options_give_labels(how, found.reader.vasp4)) {
         if (!found.resolved) return label_origin::unknown;
         return how.stru->species.elements.empty() ? label_origin::potcar : label_origin::elements;
     }
-    switch (mod_poscar::labels_from) {
-        case mod_poscar::label_source::names_line: return label_origin::names_line;
-        case mod_poscar::label_source::positions: return label_origin::positions;
-        case mod_poscar::label_source::title: return label_origin::title;
-        case mod_poscar::label_source::numbered: return label_origin::numbered;
-        case mod_poscar::label_source::unknown: break;
+    switch (found.reader.labels_from) {
+        case mod_crystal::label_source::names_line: return label_origin::names_line;
+        case mod_crystal::label_source::positions: return label_origin::positions;
+        case mod_crystal::label_source::title: return label_origin::title;
+        case mod_crystal::label_source::numbered: return label_origin::numbered;
+        case mod_crystal::label_source::unknown: break;
     }
     return label_origin::unknown;
 }

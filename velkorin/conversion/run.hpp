@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "mod_poscar/poscar.hpp"
 #include "textio/source.hpp"
 #include "velkorin/conversion/outcome.hpp"
 #include "velkorin/input/gzip_source.hpp"
@@ -18,6 +19,7 @@ struct labels_found {
     bool resolved = false;  // the species options were resolved: the labels below are STRU's
     std::string labels;     // as STRU writes them, trimmed, one blank between
     std::string potcar;     // the POTCAR they were taken from, with --potcar
+    mod_poscar::poscar_findings reader;  // what the reader found, however it ended
 };
 
 // How a conversion ends its run, beyond the input and the output path.

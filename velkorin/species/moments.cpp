@@ -59,6 +59,4 @@ bool parse_moments(std::string_view list, std::vector<moment_run>& runs, std::ui
     return true;
 }
 
-char* put_shortest(char* out, double v) { return std::to_chars(out, out + shortest_max, v).ptr; }
-
 }  // namespace velkorin

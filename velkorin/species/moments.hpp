@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mod_stru/atom_tails.hpp"
 #include "velkorin/species/species_options.hpp"
 
 namespace velkorin {
@@ -16,11 +17,8 @@ namespace velkorin {
 // not of that form.
 bool parse_moments(std::string_view list, std::vector<moment_run>& runs, std::uint64_t& count);
 
-// The longest text put_shortest writes.
-inline constexpr std::size_t shortest_max = 32;
-
-// Writes the shortest decimal that reads back to v (std::to_chars); returns
-// the end.
-char* put_shortest(char* out, double v);
+// The text each value is written with (the writer's).
+using mod_stru::put_shortest;
+using mod_stru::shortest_max;
 
 }  // namespace velkorin

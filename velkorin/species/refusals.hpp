@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "mod_stru/refusals.hpp"
 #include "textio/stops.hpp"
 
 namespace velkorin::refusals {
 
-inline constexpr textio::refusal_text field_overflow{5, "   ERROR: a value does not fit its field in STRU. Stop!!!"};
+using mod_stru::refusals::field_overflow;  // the writer's
 
 // Options that do not fit the input (species files, masses, labels, moments).
 // %s: the species label; %s: the directory as given.

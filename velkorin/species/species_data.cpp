@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "mod_poscar/labels.hpp"
-#include "velkorin/atomic_masses.hpp"
+#include "crystal/elements.hpp"
 #include "velkorin/input/side_file.hpp"
 #include "velkorin/species/potcar_labels.hpp"
 #include "velkorin/species/refusals.hpp"
@@ -108,7 +108,7 @@ std::vector<std::string> species_masses(const species_options& o, std::span<cons
     if (!asked_for(o.mass, o.mass_auto, labels)) return masses;
     for (const label& l : labels) {
         const labelled_value* g = given_for(o.mass, l);
-        const std::string_view table = o.mass_auto ? standard_mass(text_of(l)) : std::string_view{};
+        const std::string_view table = o.mass_auto ? mod_crystal::standard_mass(text_of(l)) : std::string_view{};
         if (g == nullptr && table.empty()) textio::refuse(refusals::no_mass, text_of(l), text_of(l));
         masses.emplace_back(g != nullptr ? std::string_view(g->value) : table);
     }

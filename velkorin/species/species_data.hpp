@@ -34,16 +34,8 @@ struct labelled_option {
 // Every LABEL=VALUE option, in one order: --pp, --orb, --mass, each as given.
 std::vector<labelled_option> labelled_options(const species_options& options);
 
-// Each vector holds one entry per species (per atom, or three per atom, for the
-// moments), or is empty where STRU keeps its fixed text.
-struct species_data {
-    std::vector<std::array<char, 2>> labels;
-    std::vector<std::string> masses;    // empty: 1.00
-    std::vector<std::string> pp_files;  // empty: ./
-    std::vector<std::string> orbitals;  // empty: no orbital records
-    std::vector<moment_run> moments;    // runs over the atoms in order; empty: no moments
-    bool noncollinear = false;          // three values per atom
-};
+// The species data STRU is written with (mod_stru/stru_extras.hpp).
+using species_data = mod_stru::stru_extras;
 
 // The data for this input. Raises a refusal (status 11) when the options do not
 // fit it: a label count or a moment count that differs, a species without a

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "mod_stru/stru_extras.hpp"
+
 namespace velkorin {
 
 // One LABEL=VALUE of a repeatable option; the label is one or two characters.
@@ -22,11 +24,7 @@ struct species_dir {
     std::vector<std::string> files;
 };
 
-// count atoms (or components) in a row with the same moment: `3*1.5` is {3, 1.5}.
-struct moment_run {
-    std::uint64_t count = 0;
-    double value = 0.0;
-};
+using mod_stru::moment_run;
 
 struct species_options {
     std::vector<labelled_value> pp;  // --pp LABEL=FILE

@@ -6,7 +6,7 @@
 
 #include "textio/io_failure.hpp"
 
-namespace mod_poscar {
+namespace mod_crystal {
 
 // Asks for large pages over the whole 2 MiB pages inside [data, data + bytes),
 // before they are first touched: a table of a million atoms then costs a few
@@ -24,4 +24,4 @@ void growing(F f) {
     }
 }
 
-}  // namespace mod_poscar
+}  // namespace mod_crystal

@@ -1,4 +1,4 @@
-// The atomic masses of --mass auto, element by element.
+// The element table: symbols and the atomic masses of --mass auto.
 //
 // Source: the abridged standard atomic weights of the IUPAC Commission on
 // Isotopic Abundances and Atomic Weights (CIAAW), 2021 table ("Standard atomic
@@ -9,12 +9,12 @@
 // weight get the mass number of their longest-lived isotope, after the
 // NUBASE2020 evaluation of nuclear properties (Chinese Phys. C 45 (2021)
 // 030001). The texts are written into STRU as they stand: do not reformat.
-#include "velkorin/atomic_masses.hpp"
+#include "crystal/elements.hpp"
 
 #include <algorithm>
 #include <array>
 
-namespace velkorin {
+namespace mod_crystal {
 
 namespace {
 
@@ -55,9 +55,20 @@ constexpr std::array<atomic_mass, 118> table{{
 
 std::span<const atomic_mass> atomic_masses() { return table; }
 
-std::string_view standard_mass(std::string_view symbol) {
+namespace {
+
+const atomic_mass* find(std::string_view symbol) {
     auto it = std::find_if(table.begin(), table.end(), [&](const atomic_mass& m) { return m.symbol == symbol; });
-    return it == table.end() ? std::string_view{} : it->mass;
+    return it == table.end() ? nullptr : &*it;
 }
 
-}  // namespace velkorin
+}  // namespace
+
+bool is_element_symbol(std::string_view symbol) { return find(symbol) != nullptr; }
+
+std::string_view standard_mass(std::string_view symbol) {
+    const atomic_mass* m = find(symbol);
+    return m == nullptr ? std::string_view{} : m->mass;
+}
+
+}  // namespace mod_crystal

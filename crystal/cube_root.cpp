@@ -4,7 +4,7 @@
 // compared exactly in integers: a midpoint of two doubles has at most 55
 // significant bits, its cube at most 165. No midpoint's cube equals a double,
 // so there are no ties.
-#include "mod_poscar/cube_root.hpp"
+#include "crystal/cube_root.hpp"
 
 #include <bit>
 #include <cmath>
@@ -12,7 +12,7 @@
 
 #include "textio/numeric.hpp"
 
-namespace mod_poscar {
+namespace mod_crystal {
 
 namespace {
 
@@ -80,4 +80,4 @@ double cube_root(double x) {
     return std::copysign(y, x);
 }
 
-}  // namespace mod_poscar
+}  // namespace mod_crystal

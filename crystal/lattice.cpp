@@ -1,10 +1,10 @@
 // recip, lattic, expro, dire2car and kardir: the cell's bases and the two
 // coordinate conversions, each sum in its written order.
-#include "mod_poscar/lattice.hpp"
+#include "crystal/lattice.hpp"
 
 #include <cmath>
 
-namespace mod_poscar {
+namespace mod_crystal {
 
 namespace {
 
@@ -51,7 +51,7 @@ void recip(double& volume, const matrix3& a, matrix3& b, vec3& anorm, vec3& bnor
     for (int j = 1; j <= 3; ++j) bnorm[j - 1] = length(b, j);
 }
 
-void lattic(double& volume) { volume = cofactors(acell, bcell); }
+void lattic(crystal& c, double& volume) { volume = cofactors(c.acell, c.bcell); }
 
 void dual_basis(const matrix3& a, matrix3& b) {
     const double d = cofactors(a, b);
@@ -65,20 +65,6 @@ void dire2car(std::span<const double, 3> d, std::span<double, 3> c, const matrix
 
 void kardir(std::ptrdiff_t n, std::span<double> v, const matrix3& b) { kardir(n, v, v, b); }
 
-void kardir_dire2car(std::ptrdiff_t n, std::span<double> v, std::span<double> kept, const matrix3& b, const matrix3& a) {
-    for (std::ptrdiff_t k = 0; k < n; ++k) {
-        double* r = v.data() + 3 * k;
-        const double x = r[0], y = r[1], z = r[2];
-        double* c = kept.data() + 3 * k;
-        c[0] = x;
-        c[1] = y;
-        c[2] = z;
-        double d[3];
-        for (int j = 1; j <= 3; ++j) d[j - 1] = (b[idx(1, j)] * x + b[idx(2, j)] * y) + b[idx(3, j)] * z;
-        for (int i = 1; i <= 3; ++i) r[i - 1] = (a[idx(i, 1)] * d[0] + a[idx(i, 2)] * d[1]) + a[idx(i, 3)] * d[2];
-    }
-}
-
 void kardir(std::ptrdiff_t n, std::span<const double> from, std::span<double> to, const matrix3& b) {
     for (std::ptrdiff_t k = 0; k < n; ++k) {
         const double* r = from.data() + 3 * k;
@@ -88,4 +74,4 @@ void kardir(std::ptrdiff_t n, std::span<const double> from, std::span<double> to
     }
 }
 
-}  // namespace mod_poscar
+}  // namespace mod_crystal

@@ -1,10 +1,10 @@
-// The embedded table of atomic masses behind --mass auto: one decimal text per
-// element, H to Og, written into STRU exactly as it stands here.
+// The element table: symbol and atomic mass of each element, H to Og; the masses
+// are decimal texts (behind --mass auto), written into STRU exactly as they stand.
 #pragma once
 #include <span>
 #include <string_view>
 
-namespace velkorin {
+namespace mod_crystal {
 
 struct atomic_mass {
     std::string_view symbol;  // exact case: "Fe"
@@ -14,8 +14,11 @@ struct atomic_mass {
 // The whole table in order of atomic number (element Z at Z - 1).
 std::span<const atomic_mass> atomic_masses();
 
+// Whether the text is an element symbol (exact case, no padding).
+bool is_element_symbol(std::string_view symbol);
+
 // The mass text of an element symbol (exact case, no padding), or empty when the
 // text is not an element symbol.
 std::string_view standard_mass(std::string_view symbol);
 
-}  // namespace velkorin
+}  // namespace mod_crystal

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <span>
 
-#include "mod_poscar/state.hpp"
+#include "crystal/crystal.hpp"
 
-namespace mod_poscar {
+namespace mod_crystal {
 
 using vec3 = std::array<double, 3>;
 
@@ -16,8 +16,8 @@ using vec3 = std::array<double, 3>;
 // then the lengths sqrt((x^2 + y^2) + z^2) of A's columns and of B's columns.
 void recip(double& volume, const matrix3& a, matrix3& b, vec3& anorm, vec3& bnorm);
 
-// The cofactor basis of acell into bcell (undivided) and its signed determinant.
-void lattic(double& volume);
+// The cofactor basis of c.acell into c.bcell (undivided) and its signed determinant.
+void lattic(crystal& c, double& volume);
 
 // c = u x v; all inputs are read before c is written.
 void expro(vec3& c, const vec3& u, const vec3& v);
@@ -33,14 +33,9 @@ void kardir(std::ptrdiff_t n, std::span<double> v, const matrix3& b);
 // the same).
 void kardir(std::ptrdiff_t n, std::span<const double> from, std::span<double> to, const matrix3& b);
 
-// For each of the n vectors r of v: r copied to `kept`, then v's vector
-// replaced by dire2car of kardir of r (with b, then a), the same sums in one
-// pass over the vectors.
-void kardir_dire2car(std::ptrdiff_t n, std::span<double> v, std::span<double> kept, const matrix3& b, const matrix3& a);
-
 // The cofactor basis divided by the signed determinant: the true inverse's rows
 // as columns. Identical to recip's B when the cell is right-handed, its exact
 // negation when left-handed, so kardir with it keeps the sign of Cartesian input.
 void dual_basis(const matrix3& a, matrix3& b);
 
-}  // namespace mod_poscar
+}  // namespace mod_crystal

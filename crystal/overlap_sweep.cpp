@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "mod_poscar/overlap.hpp"
-#include "mod_poscar/overlap_search.hpp"
+#include "crystal/overlap.hpp"
+#include "crystal/overlap_search.hpp"
 #include "textio/numeric.hpp"
 
-namespace mod_poscar {
+namespace mod_crystal {
 
 namespace {
 
@@ -134,13 +134,14 @@ void radix_sort(std::vector<entry<std::uint64_t>>& a, int bits) {
 // run of entries from rows(c, d).first to .second (d = 3 (dx + 1) + dy + 1),
 // and where it starts only moves forward as the sweep goes on.
 template <class Cell, class Rows>
-std::size_t sweep(std::span<const double> posca, std::size_t n, const std::vector<entry<Cell>>& atoms, Rows rows) {
+std::size_t sweep(const atom_places& places, std::size_t n, const std::vector<entry<Cell>>& atoms, Rows rows) {
     const std::size_t m = atoms.size();
     std::size_t from[9] = {};
     std::size_t best = n;
     for (const auto& e : atoms) {
         if (e.i >= best) continue;  // cannot come first; its runs are caught up later
-        const double* p = &posca[3 * e.i];
+        double p[3], q[3];
+        places.at(e.i, p);
         bool found = false;
         for (int d = 0; d < 9 && !found; ++d) {
             const auto [lo, hi] = rows(e.c, d);
@@ -148,7 +149,9 @@ std::size_t sweep(std::span<const double> posca, std::size_t n, const std::vecto
             while (b < m && atoms[b].c < lo) ++b;
             for (std::size_t c = b; c < m && !(hi < atoms[c].c); ++c) {
                 const std::size_t j = atoms[c].i;
-                if (j > e.i && atoms_overlap(p, &posca[3 * j])) {
+                if (j <= e.i) continue;
+                places.at(j, q);
+                if (atoms_overlap(p, q)) {
                     found = true;
                     break;
                 }
@@ -159,11 +162,12 @@ std::size_t sweep(std::span<const double> posca, std::size_t n, const std::vecto
     return best;
 }
 
-std::size_t packed_sweep(std::span<const double> posca, std::size_t n, const packing& pk) {
+std::size_t packed_sweep(const atom_places& places, std::size_t n, const packing& pk) {
     std::vector<entry<std::uint64_t>> atoms;
     atoms.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const double* p = &posca[3 * i];
+        double p[3];
+        places.at(i, p);
         if (!finite(p)) continue;
         std::uint64_t w = 0;
         for (int a = 0; a < 3; ++a) w |= static_cast<std::uint64_t>(cell_of(p[a]) - pk.low[a]) << pk.shift[a];
@@ -173,20 +177,21 @@ std::size_t packed_sweep(std::span<const double> posca, std::size_t n, const pac
     std::uint64_t step[9];  // (dx, dy) as a word offset, wrapping modulo 2^64
     for (int d = 0; d < 9; ++d)
         step[d] = (static_cast<std::uint64_t>(d / 3 - 1) << pk.shift[0]) + (static_cast<std::uint64_t>(d % 3 - 1) << pk.shift[1]);
-    return sweep(posca, n, atoms, [&](std::uint64_t c, int d) {
+    return sweep(places, n, atoms, [&](std::uint64_t c, int d) {
         return std::pair<std::uint64_t, std::uint64_t>{c + step[d] - 1, c + step[d] + 1};
     });
 }
 
-std::size_t general_sweep(std::span<const double> posca, std::size_t n) {
+std::size_t general_sweep(const atom_places& places, std::size_t n) {
     std::vector<entry<cell>> atoms;
     atoms.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const double* p = &posca[3 * i];
+        double p[3];
+        places.at(i, p);
         if (finite(p)) atoms.push_back({{{cell_of(p[0]), cell_of(p[1]), cell_of(p[2])}}, i});
     }
     std::sort(atoms.begin(), atoms.end());
-    return sweep(posca, n, atoms, [](const cell& c, int d) {
+    return sweep(places, n, atoms, [](const cell& c, int d) {
         const cell lo{{c.k[0] + d / 3 - 1, c.k[1] + d % 3 - 1, c.k[2] - 1}};
         return std::pair<cell, cell>{lo, {{lo.k[0], lo.k[1], c.k[2] + 1}}};
     });
@@ -194,11 +199,11 @@ std::size_t general_sweep(std::span<const double> posca, std::size_t n) {
 
 }  // namespace
 
-std::size_t sweep_first_atom(std::span<const double> posca, std::size_t n, const atom_box& box) {
+std::size_t sweep_first_atom(const atom_places& places, std::size_t n, const atom_box& box) {
     packing pk;
     // One-word keys and a radix sort, bench_overlap (sweep alone): 68 ms against 163 with
     // three keys and std::sort for a million-atom crystal, 27 against 99 for one spot.
-    return plan_packing(box, pk) ? packed_sweep(posca, n, pk) : general_sweep(posca, n);
+    return plan_packing(box, pk) ? packed_sweep(places, n, pk) : general_sweep(places, n);
 }
 
-}  // namespace mod_poscar
+}  // namespace mod_crystal

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <span>
 
-namespace mod_poscar {
+#include "crystal/overlap.hpp"
+
+namespace mod_crystal {
 
 // An atom with a coordinate that is not finite overlaps nothing (its
 // differences are infinite or NaN), so the searches pass over it.
@@ -22,9 +24,9 @@ struct atom_box {
 // finite atoms in the box; false when the layout is too crowded for the grid
 // (or its box beyond the double range, or n beyond 32 bits), and nothing is
 // decided.
-bool grid_first_atom(std::span<const double> posca, std::size_t n, const atom_box& box, std::size_t& best);
+bool grid_first_atom(const atom_places& atoms, std::size_t n, const atom_box& box, std::size_t& best);
 
 // The same for any layout, by a sort and a sweep.
-std::size_t sweep_first_atom(std::span<const double> posca, std::size_t n, const atom_box& box);
+std::size_t sweep_first_atom(const atom_places& atoms, std::size_t n, const atom_box& box);
 
-}  // namespace mod_poscar
+}  // namespace mod_crystal

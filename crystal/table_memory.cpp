@@ -1,11 +1,11 @@
 // Large-page advice for the atom tables.
-#include "mod_poscar/table_memory.hpp"
+#include "crystal/table_memory.hpp"
 
 #include <sys/mman.h>
 
 #include <cstdint>
 
-namespace mod_poscar {
+namespace mod_crystal {
 
 void prepare_table(void* data, std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
@@ -20,4 +20,4 @@ void prepare_table(void* data, std::size_t bytes) {
 #endif
 }
 
-}  // namespace mod_poscar
+}  // namespace mod_crystal

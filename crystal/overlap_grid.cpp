@@ -22,11 +22,11 @@
 #include <memory>
 #include <vector>
 
-#include "mod_poscar/overlap.hpp"
-#include "mod_poscar/overlap_search.hpp"
-#include "mod_poscar/table_memory.hpp"
+#include "crystal/overlap.hpp"
+#include "crystal/overlap_search.hpp"
+#include "crystal/table_memory.hpp"
 
-namespace mod_poscar {
+namespace mod_crystal {
 
 namespace {
 
@@ -101,11 +101,14 @@ std::int64_t place(const entry_in_cell& e, int axis) { return (e.places >> (10 *
 
 // start[c] = the number of atoms before cell c, for c = 0 .. cells; false when
 // the layout is crowded.
-bool count_into_cells(std::span<const double> posca, std::size_t n, std::size_t m, const grid& g,
+bool count_into_cells(const atom_places& atoms, std::size_t n, std::size_t m, const grid& g,
                       std::vector<std::uint32_t>& start) {
     start.assign(g.cells + 1, 0);
-    for (std::size_t i = 0; i < n; ++i)
-        if (finite(&posca[3 * i])) ++start[g.cell(&posca[3 * i])];
+    for (std::size_t i = 0; i < n; ++i) {
+        double p[3];
+        atoms.at(i, p);
+        if (finite(p)) ++start[g.cell(p)];
+    }
     std::uint64_t squares = 0;
     for (std::size_t c = 0; c < g.cells; ++c) squares += std::uint64_t{start[c]} * start[c];
     if (squares > 8 * std::uint64_t{m}) return false;
@@ -119,10 +122,11 @@ bool count_into_cells(std::span<const double> posca, std::size_t n, std::size_t 
 // Each atom as its number and its place in its cell on each axis, the fraction
 // u - floor(u) in 1024ths, from the last atom back, so that start[c] ends at
 // the cell's first entry.
-void fill_cells(std::span<const double> posca, std::size_t n, const grid& g, std::uint32_t* start,
+void fill_cells(const atom_places& atoms, std::size_t n, const grid& g, std::uint32_t* start,
                 entry_in_cell* entries) {
     for (std::size_t i = n; i-- > 0;) {
-        const double* p = &posca[3 * i];
+        double p[3];
+        atoms.at(i, p);
         if (!finite(p)) continue;
         std::int64_t cc[3];
         double u[3];
@@ -138,7 +142,7 @@ void fill_cells(std::span<const double> posca, std::size_t n, const grid& g, std
 
 // The filled grid and the smallest atom of a pair found so far.
 struct search {
-    std::span<const double> posca;
+    const atom_places& atoms;
     const grid& g;
     const std::uint32_t* start;
     const entry_in_cell* entries;
@@ -160,8 +164,11 @@ struct search {
             }
             // bench_overlap: the shuffled crystal 59 ms against 90 comparing every
             // pair of neighbouring cells in full, atoms at the tolerance 110 against 310.
-            if (close && atoms_overlap(&posca[3 * std::size_t{a.number}], &posca[3 * std::size_t{b.number}]))
-                found = std::min<std::size_t>(found, std::min(a.number, b.number));
+            if (!close) continue;
+            double pa[3], pb[3];
+            atoms.at(a.number, pa);
+            atoms.at(b.number, pb);
+            if (atoms_overlap(pa, pb)) found = std::min<std::size_t>(found, std::min(a.number, b.number));
         }
     }
 
@@ -212,20 +219,20 @@ struct search {
 
 }  // namespace
 
-bool grid_first_atom(std::span<const double> posca, std::size_t n, const atom_box& box, std::size_t& best) {
+bool grid_first_atom(const atom_places& atoms, std::size_t n, const atom_box& box, std::size_t& best) {
     if (n >= (std::size_t{1} << 32)) return false;  // atom numbers are kept in 32 bits
     grid g;
     if (!plan_grid(box, g)) return false;
     std::vector<std::uint32_t> start;
-    if (!count_into_cells(posca, n, box.finite, g, start)) return false;
+    if (!count_into_cells(atoms, n, box.finite, g, start)) return false;
     // Filled completely, so left uninitialized.
     const auto entries = std::make_unique_for_overwrite<entry_in_cell[]>(box.finite);
     prepare_table(entries.get(), box.finite * sizeof(entry_in_cell));
-    fill_cells(posca, n, g, start.data(), entries.get());
-    search s{posca, g, start.data(), entries.get(), static_cast<std::int64_t>(g.reach * 1024), n};
+    fill_cells(atoms, n, g, start.data(), entries.get());
+    search s{atoms, g, start.data(), entries.get(), static_cast<std::int64_t>(g.reach * 1024), n};
     s.all_cells();
     best = s.found;
     return true;
 }
 
-}  // namespace mod_poscar
+}  // namespace mod_crystal

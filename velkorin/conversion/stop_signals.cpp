@@ -10,9 +10,15 @@ namespace velkorin {
 namespace {
 
 // Entered with the default action already back (SA_RESETHAND) and the signal
-// not held (SA_NODEFER), so raising it again ends the process at once.
+// held, so that the same signal sent again meanwhile (a worker passing on its
+// parent's SIGTERM, then its own death signal) waits until the new files are
+// removed; letting it through then, or raising it, ends the process.
 extern "C" void on_stop(int signal) {
     textio::remove_new_outputs();
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, signal);
+    ::sigprocmask(SIG_UNBLOCK, &held, nullptr);
     ::raise(signal);
 }
 
@@ -22,7 +28,7 @@ void catch_one(int signal) {
     if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
     struct sigaction sa {};
     sa.sa_handler = on_stop;
-    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sa.sa_flags = SA_RESETHAND;
     // The other stop signals wait, so that the process dies by the first one.
     sigemptyset(&sa.sa_mask);
     for (int s : {SIGINT, SIGTERM, SIGHUP})

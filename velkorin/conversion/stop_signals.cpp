@@ -9,12 +9,16 @@ namespace velkorin {
 
 namespace {
 
-// Entered with the default action already back (SA_RESETHAND) and the signal
-// held, so that the same signal sent again meanwhile (a worker passing on its
-// parent's SIGTERM, then its own death signal) waits until the new files are
-// removed; letting it through then, or raising it, ends the process.
+// Entered with the signal held, so that the same signal sent again meanwhile
+// (a worker passing on its parent's SIGTERM, then the child's own death signal)
+// waits until the new files are removed; with the default action back, letting
+// it through then, or raising it, ends the process.
 extern "C" void on_stop(int signal) {
     textio::remove_new_outputs();
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(signal, &dfl, nullptr);
     sigset_t held;
     sigemptyset(&held);
     sigaddset(&held, signal);
@@ -28,7 +32,7 @@ void catch_one(int signal) {
     if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
     struct sigaction sa {};
     sa.sa_handler = on_stop;
-    sa.sa_flags = SA_RESETHAND;
+    sa.sa_flags = 0;
     // The other stop signals wait, so that the process dies by the first one.
     sigemptyset(&sa.sa_mask);
     for (int s : {SIGINT, SIGTERM, SIGHUP})

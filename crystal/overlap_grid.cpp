@@ -99,15 +99,43 @@ struct entry_in_cell {
 
 std::int64_t place(const entry_in_cell& e, int axis) { return (e.places >> (10 * axis)) & 1023; }
 
-// start[c] = the number of atoms before cell c, for c = 0 .. cells; false when
-// the layout is crowded.
+// An atom's cell number and its places in the cell, as the count pass finds
+// them, so that the filling reads no coordinates; no_cell marks an atom that
+// is not finite (plan_grid keeps cell numbers below it).
+struct cell_and_places {
+    std::uint32_t cell;
+    std::uint32_t places;
+};
+constexpr std::uint32_t no_cell = 0xffffffff;
+
+// The place of each axis in its cell, the fraction u - floor(u) in 1024ths.
+std::uint32_t places_in_cell(const std::int64_t cc[3], const double u[3]) {
+    std::uint32_t places = 0;
+    for (int x = 0; x < 3; ++x) {
+        const auto q = std::min<std::int64_t>(static_cast<std::int64_t>((u[x] - static_cast<double>(cc[x])) * 1024), 1023);
+        places |= static_cast<std::uint32_t>(q) << (10 * x);
+    }
+    return places;
+}
+
+// start[c] = the number of atoms before cell c, for c = 0 .. cells, and each
+// atom's cell and places in at[i]; false when the layout is crowded.
 bool count_into_cells(const atom_places& atoms, std::size_t n, std::size_t m, const grid& g,
-                      std::vector<std::uint32_t>& start) {
+                      std::vector<std::uint32_t>& start, cell_and_places* at) {
     start.assign(g.cells + 1, 0);
     for (std::size_t i = 0; i < n; ++i) {
         double p[3];
         atoms.at(i, p);
-        if (finite(p)) ++start[g.cell(p)];
+        if (!finite(p)) {
+            at[i] = {no_cell, 0};
+            continue;
+        }
+        std::int64_t cc[3];
+        double u[3];
+        g.axes(p, cc, u);
+        const std::size_t c = g.number(cc);
+        at[i] = {static_cast<std::uint32_t>(c), places_in_cell(cc, u)};
+        ++start[c];
     }
     std::uint64_t squares = 0;
     for (std::size_t c = 0; c < g.cells; ++c) squares += std::uint64_t{start[c]} * start[c];
@@ -119,25 +147,11 @@ bool count_into_cells(const atom_places& atoms, std::size_t n, std::size_t m, co
     return true;
 }
 
-// Each atom as its number and its place in its cell on each axis, the fraction
-// u - floor(u) in 1024ths, from the last atom back, so that start[c] ends at
-// the cell's first entry.
-void fill_cells(const atom_places& atoms, std::size_t n, const grid& g, std::uint32_t* start,
-                entry_in_cell* entries) {
-    for (std::size_t i = n; i-- > 0;) {
-        double p[3];
-        atoms.at(i, p);
-        if (!finite(p)) continue;
-        std::int64_t cc[3];
-        double u[3];
-        g.axes(p, cc, u);
-        std::uint32_t places = 0;
-        for (int x = 0; x < 3; ++x) {
-            const auto q = std::min<std::int64_t>(static_cast<std::int64_t>((u[x] - static_cast<double>(cc[x])) * 1024), 1023);
-            places |= static_cast<std::uint32_t>(q) << (10 * x);
-        }
-        entries[--start[g.number(cc)]] = {static_cast<std::uint32_t>(i), places};
-    }
+// Each atom as its number and its places, from the last atom back, so that
+// start[c] ends at the cell's first entry.
+void fill_cells(const cell_and_places* at, std::size_t n, std::uint32_t* start, entry_in_cell* entries) {
+    for (std::size_t i = n; i-- > 0;)
+        if (at[i].cell != no_cell) entries[--start[at[i].cell]] = {static_cast<std::uint32_t>(i), at[i].places};
 }
 
 // The filled grid and the smallest atom of a pair found so far.
@@ -224,11 +238,18 @@ bool grid_first_atom(const atom_places& atoms, std::size_t n, const atom_box& bo
     grid g;
     if (!plan_grid(box, g)) return false;
     std::vector<std::uint32_t> start;
-    if (!count_into_cells(atoms, n, box.finite, g, start)) return false;
+    // Each atom's cell and places kept from the count pass, so its place is
+    // made twice (box, count) instead of three times: callgrind, the whole run
+    // at 2x10^5 atoms, 364.5 -> 348.1 million instructions Cartesian with
+    // selective dynamics, 274.2 -> 261.4 Direct; for 8 bytes an atom while the
+    // test runs (10^6 atoms: peak 46.1 MiB against 38.4, Direct 43.2 against 35.7).
+    const auto at = std::make_unique_for_overwrite<cell_and_places[]>(n);
+    prepare_table(at.get(), n * sizeof(cell_and_places));
+    if (!count_into_cells(atoms, n, box.finite, g, start, at.get())) return false;
     // Filled completely, so left uninitialized.
     const auto entries = std::make_unique_for_overwrite<entry_in_cell[]>(box.finite);
     prepare_table(entries.get(), box.finite * sizeof(entry_in_cell));
-    fill_cells(atoms, n, g, start.data(), entries.get());
+    fill_cells(at.get(), n, start.data(), entries.get());
     search s{atoms, g, start.data(), entries.get(), static_cast<std::int64_t>(g.reach * 1024), n};
     s.all_cells();
     best = s.found;

@@ -146,6 +146,12 @@ TEST(Overlap, HugeAndNonFiniteCoordinates) {
     expect_same("huge", [&](auto& g, std::size_t, double* a) {
         for (int k = 0; k < 3; ++k) a[k] = choices[pick(g, 0, count - 1)];
     }, 400, 40);
+    // A dense cloud for the grid with atoms not finite among the others: the
+    // pairs found keep their atoms' numbers.
+    expect_same("cloud with gaps", [](auto& g, std::size_t, double* a) {
+        for (int k = 0; k < 3; ++k) a[k] = uniform(g, -0.015, 0.03);
+        if (pick(g, 0, 5) == 0) a[pick(g, 0, 2)] = pick(g, 0, 1) == 0 ? NAN : -INFINITY;
+    }, 1500, 20);
     // A NaN or infinite coordinate never overlaps, not even its own copy.
     for (double bad : {NAN, INFINITY, -INFINITY}) {
         std::vector<double> p{bad, 0, 0, bad, 0, 0, 0, 0, bad, 0, 0, bad};

@@ -1,6 +1,7 @@
 // The word rules behind the layout checks of the reader.
 #include "mod_poscar/layout_words.hpp"
 
+#include "crystal/input_text.hpp"
 #include "textio/numeric.hpp"
 
 namespace mod_poscar {
@@ -16,12 +17,7 @@ bool opens_comment(std::string_view word) { return word.front() == '!' || word.f
 }  // namespace
 
 std::string_view next_word(std::string_view text, std::size_t& from) {
-    std::size_t i = from;
-    while (i < text.size() && is_break(text[i])) ++i;
-    std::size_t j = i;
-    while (j < text.size() && !is_break(text[j])) ++j;
-    from = j;
-    return text.substr(i, j - i);
+    return mod_crystal::next_word(text, from, is_break);
 }
 
 char first_character(std::string_view record) {

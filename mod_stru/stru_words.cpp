@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "crystal/input_text.hpp"
 #include "textio/number_scan.hpp"
 #include "textio/numeric.hpp"
 
@@ -49,12 +50,7 @@ std::string_view without_comment(std::string_view line) {
 }
 
 std::string_view next_word(std::string_view text, std::size_t& from) {
-    std::size_t i = from;
-    while (i < text.size() && is_word_blank(text[i])) ++i;
-    std::size_t j = i;
-    while (j < text.size() && !is_word_blank(text[j])) ++j;
-    from = j;
-    return text.substr(i, j - i);
+    return mod_crystal::next_word(text, from, is_word_blank);
 }
 
 std::optional<section> section_of(std::string_view word) {

@@ -8,6 +8,17 @@
 
 namespace velkorin {
 
+// Hands each line of bytes, without its line feed, to add(line): the way a side
+// file's reader takes bytes in memory (a last line without line feed too).
+template <class Add>
+void add_lines(std::string_view bytes, Add add) {
+    while (!bytes.empty()) {
+        const std::size_t nl = bytes.find('\n');
+        add(bytes.substr(0, nl));
+        bytes.remove_prefix(nl == std::string_view::npos ? bytes.size() : nl + 1);
+    }
+}
+
 // The longest line, as for a record of POSCAR.
 inline constexpr std::size_t longest_side_line = std::size_t{64} << 20;
 

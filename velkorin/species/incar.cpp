@@ -59,11 +59,7 @@ std::optional<std::string> incar_reader::magmom() {
 
 std::optional<std::string> incar_magmom(std::string_view bytes) {
     incar_reader reader;
-    while (!bytes.empty()) {
-        const std::size_t nl = bytes.find('\n');
-        reader.add_line(bytes.substr(0, nl));
-        bytes.remove_prefix(nl == std::string_view::npos ? bytes.size() : nl + 1);
-    }
+    add_lines(bytes, [&](std::string_view line) { reader.add_line(line); });
     return reader.magmom();
 }
 

@@ -1,6 +1,7 @@
 // POTCAR dataset titles: found by line, named by their second word.
 #include "velkorin/species/potcar_labels.hpp"
 
+#include "velkorin/input/side_file.hpp"
 #include "velkorin/input/side_file_text.hpp"
 
 namespace velkorin {
@@ -32,11 +33,7 @@ void potcar_titles::add_line(std::string_view line) {
 
 std::vector<std::string> potcar_dataset_names(std::string_view bytes) {
     potcar_titles titles;
-    while (!bytes.empty()) {
-        const std::size_t nl = bytes.find('\n');
-        titles.add_line(bytes.substr(0, nl));
-        bytes.remove_prefix(nl == std::string_view::npos ? bytes.size() : nl + 1);
-    }
+    add_lines(bytes, [&](std::string_view line) { titles.add_line(line); });
     return std::move(titles.names);
 }
 

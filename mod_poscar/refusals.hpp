@@ -1,21 +1,20 @@
 // The reader's refusals: exit status and line of each (see textio/stops.hpp).
 #pragma once
+#include "crystal/refusals.hpp"
 #include "textio/stops.hpp"
 
 namespace mod_poscar::refusals {
 
-// %s: the name of the input.
-inline constexpr textio::refusal_text not_found{1, "Error: file = %s is not found, ABORTING!"};
-inline constexpr textio::refusal_text bad_lattice{2, "   ERROR in lattice cell. Stop!!!"};
-// %d and %d: the first overlapping pair, numbered from 1.
-inline constexpr textio::refusal_text overlap{3, "   ERROR: atoms %d and %d overlap. Stop!!!"};
+using mod_crystal::refusals::bad_lattice;
+using mod_crystal::refusals::no_atoms;
+using mod_crystal::refusals::not_found;
+using mod_crystal::refusals::not_plain_text;
+using mod_crystal::refusals::overlap;
+
 // %d: the first species with a negative count, numbered from 1.
 inline constexpr textio::refusal_text negative_count{4, "   ERROR: negative atom count for species %d. Stop!!!"};
-// %s: the name of the input.
-inline constexpr textio::refusal_text no_atoms{6, "   ERROR: no atoms in %s. Stop!!!"};
 
-// Status 7, a layout that does not hold together. %s: the name of the input.
-inline constexpr textio::refusal_text not_plain_text{7, "   ERROR: %s is not a plain text file. Stop!!!"};
+// Status 7, a layout that does not hold together.
 // %d the line of the scale, %s the input.
 inline constexpr textio::refusal_text scale_factors{7, "   ERROR: line %d of %s must hold one scale factor or three. Stop!!!"};
 inline constexpr textio::refusal_text factors_not_positive{7, "   ERROR: three scale factors must all be positive. Stop!!!"};

@@ -2,20 +2,21 @@
 // %s the name of the input where it stands for the file; quoted words and labels
 // are their first 20 bytes.
 #pragma once
+#include "crystal/refusals.hpp"
 #include "textio/stops.hpp"
 
 namespace mod_stru::refusals {
 
-inline constexpr textio::refusal_text not_found{1, "Error: file = %s is not found, ABORTING!"};
-inline constexpr textio::refusal_text bad_lattice{2, "   ERROR in lattice cell. Stop!!!"};
-// %d and %d: the first overlapping pair, numbered from 1 in block order.
-inline constexpr textio::refusal_text overlap{3, "   ERROR: atoms %d and %d overlap. Stop!!!"};
+using mod_crystal::refusals::bad_lattice;
+using mod_crystal::refusals::no_atoms;
+using mod_crystal::refusals::not_found;
+using mod_crystal::refusals::not_plain_text;
+using mod_crystal::refusals::overlap;
+
 // The writer: a value that does not fit its field.
 inline constexpr textio::refusal_text field_overflow{5, "   ERROR: a value does not fit its field in STRU. Stop!!!"};
-inline constexpr textio::refusal_text no_atoms{6, "   ERROR: no atoms in %s. Stop!!!"};
 
 // Status 7, a layout that does not hold together.
-inline constexpr textio::refusal_text not_plain_text{7, "   ERROR: %s is not a plain text file. Stop!!!"};
 // %s the input, %s the section keyword.
 inline constexpr textio::refusal_text no_section{7, "   ERROR: %s has no %s section. Stop!!!"};
 inline constexpr textio::refusal_text no_vectors{

@@ -63,9 +63,6 @@ void as_bytes(const std::int32_t* flags, std::size_t rows, std::int8_t* out) {
 // Atoms read in bulk at most at a time, for the flags' stack buffer.
 constexpr std::size_t bulk_rows = 1024;
 
-void refuse_overlap(const std::array<std::size_t, 2>& pair) {
-    if (pair[0] != 0) textio::refuse(refusals::overlap, pair[0], pair[1]);
-}
 
 }  // namespace
 
@@ -271,13 +268,12 @@ void reader_pass::settle_labels() {
     }
 }
 
-// The first overlapping pair of the atoms, numbered from 1; {0, 0} for none.
-std::array<std::size_t, 2> reader_pass::overlapping(const atom_places& at) {
+// Refuses the first overlapping pair of the atoms, numbered from 1.
+void reader_pass::check_overlap(const atom_places& at) {
     std::size_t i = 0, j = 0;
     bool found = false;
     growing([&] { found = first_overlap(at, static_cast<std::size_t>(nions), i, j); });
-    if (!found) return {0, 0};
-    return {i + 1, j + 1};
+    if (found) textio::refuse(refusals::overlap, i + 1, j + 1);
 }
 
 // The overlap test on the Cartesian places of the atoms, made from the one
@@ -286,7 +282,7 @@ std::array<std::size_t, 2> reader_pass::overlapping(const atom_places& at) {
 // the places its fractional coordinates give back (kardir, then dire2car).
 void reader_pass::convert_positions() {
     if (cartesian != flag_true) {
-        refuse_overlap(overlapping({positions.data(), nullptr, &latt}));
+        check_overlap({positions.data(), nullptr, &latt});
         return;
     }
     if (three_factors)
@@ -295,7 +291,7 @@ void reader_pass::convert_positions() {
     // a right-handed one it is relatt bit for bit.
     matrix3 inverse;
     dual_basis(latt, inverse);
-    refuse_overlap(overlapping({positions.data(), &inverse, &latt}));
+    check_overlap({positions.data(), &inverse, &latt});
 }
 
 crystal poscar(const textio::source& input, const poscar_options& options) {

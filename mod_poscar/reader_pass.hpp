@@ -72,7 +72,7 @@ struct reader_pass : crystal {
   private:
     std::string_view next_record(std::uint64_t& line);
     void read_position(std::size_t i, bool flags, std::string_view* rest);
-    std::array<std::size_t, 2> overlapping(const mod_crystal::atom_places& at);
+    void check_overlap(const mod_crystal::atom_places& at);
     // species_lines.cpp
     void join_counts(std::string& held, std::string_view record, std::uint64_t line);
     std::size_t read_wrapped();

@@ -95,6 +95,12 @@ void check_overlap(const stru_file& f, const matrix3& latt) {
     std::size_t i = 0, j = 0;
     bool found = false;
     mod_crystal::growing([&] {
+        // Direct positions give their places as the test takes them (the sums of
+        // dire2car), without a second table of every atom (24 MB at 10^6).
+        if (f.mode == coordinate_mode::direct) {
+            found = mod_crystal::first_overlap(mod_crystal::atom_places{f.positions.data(), nullptr, &latt}, f.atoms(), i, j);
+            return;
+        }
         std::vector<double> posca(f.positions.size());
         cartesian_angstrom(f, latt, posca);
         found = mod_crystal::first_overlap(posca, f.atoms(), i, j);

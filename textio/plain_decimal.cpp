@@ -189,8 +189,7 @@ const char* plain_row3_flags3(const std::uint8_t* cls, const char* p, const char
 }
 
 const char* plain_decimal(const std::uint8_t* cls, const char* p, const char* end, double& v) {
-    const char* q = plain_real(cls, real_target(v), p, end);
-    return q != nullptr && std::isfinite(v) ? q : nullptr;
+    return plain_real(cls, real_target(v), p, end);  // finite when not null
 }
 
 std::size_t plain_run(scanner& s, const target* t, std::size_t n) {

@@ -115,10 +115,15 @@ double checked_real(const scanner& s, const number_text& n) {
     return v;
 }
 
+// A strict target's number is finite.
+void check_finite(const scanner& s, const number_text& n) {
+    if (n.f == number_text::form::infinity || n.f == number_text::form::nan) s.fail(syntax_error, io_failure::fault::not_finite);
+}
+
 // A strict target's number: finite, and not the numerator of what reads like a
 // fraction. At its end, before the scan position moves past it.
 void check_strict_number(const scanner& s, const number_text& n) {
-    if (n.f == number_text::form::infinity || n.f == number_text::form::nan) s.fail(syntax_error, io_failure::fault::not_finite);
+    check_finite(s, n);
     const std::size_t stop = static_cast<std::size_t>(n.last - s.rec.data());
     if (stop < s.rec.size() && s.rec[stop] == '/') s.fail(syntax_error, io_failure::fault::fraction);
 }
@@ -161,8 +166,7 @@ double pair_part(scanner& s, bool strict) {
     pair_blanks(s);
     number_text n;
     scan_checked(s, n);
-    if (strict && (n.f == number_text::form::infinity || n.f == number_text::form::nan))
-        s.fail(syntax_error, io_failure::fault::not_finite);
+    if (strict) check_finite(s, n);
     return checked_real(s, n);
 }
 

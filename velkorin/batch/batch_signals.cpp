@@ -9,6 +9,8 @@
 
 #include <csignal>
 
+#include "velkorin/conversion/stop_signals.hpp"
+
 namespace velkorin {
 
 namespace {
@@ -27,11 +29,6 @@ bool int_ignored = false, term_ignored = false, hup_ignored = false;
 // What stops a child, and ends a worker or child whose parent died: SIGTERM, so
 // that a child removes its new files; SIGKILL when SIGTERM is ignored.
 int child_stop = SIGTERM;
-
-bool ignored(int signal) {
-    struct sigaction old {};
-    return ::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
-}
 
 sigset_t stop_set() {
     sigset_t s;
@@ -88,9 +85,9 @@ void catch_batch_signals(work_queue& q, const std::atomic<pid_t>* workers, std::
     sigemptyset(&chld);
     sigaddset(&chld, SIGCHLD);
     ::sigprocmask(SIG_BLOCK, &chld, &run_mask);
-    int_ignored = ignored(SIGINT);
-    term_ignored = ignored(SIGTERM);
-    hup_ignored = ignored(SIGHUP);
+    int_ignored = signal_ignored(SIGINT);
+    term_ignored = signal_ignored(SIGTERM);
+    hup_ignored = signal_ignored(SIGHUP);
     child_stop = term_ignored ? SIGKILL : SIGTERM;
     handle(SIGCHLD, parent_on_child);
     if (!int_ignored) handle(SIGINT, parent_on_signal);

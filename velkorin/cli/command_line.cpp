@@ -10,12 +10,11 @@
 
 #include "velkorin/cli/command_texts.hpp"
 #include "velkorin/cli/options.hpp"
+#include "velkorin/cli/usage_error.hpp"
 
 namespace velkorin {
 
 namespace {
-
-[[noreturn]] void usage(std::string line) { throw usage_error{std::move(line)}; }
 
 const std::span<const option_entry> entries = option_entries();
 const int entry_count = static_cast<int>(entries.size());

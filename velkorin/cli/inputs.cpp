@@ -13,13 +13,12 @@
 
 #include "velkorin/cli/command_texts.hpp"
 #include "velkorin/cli/output_checks.hpp"
+#include "velkorin/cli/usage_error.hpp"
 #include "velkorin/input/input_list.hpp"
 
 namespace velkorin {
 
 namespace {
-
-[[noreturn]] void usage(std::string line) { throw usage_error{std::move(line)}; }
 
 std::string joined(std::string_view dir, std::string_view name) {
     std::string p(dir);

@@ -8,13 +8,12 @@
 #include <utility>
 
 #include "velkorin/cli/command_texts.hpp"
+#include "velkorin/cli/usage_error.hpp"
 #include "velkorin/species/option_values.hpp"
 
 namespace velkorin {
 
 namespace {
-
-[[noreturn]] void usage(std::string line) { throw usage_error{std::move(line)}; }
 
 void need_value(std::string_view option, const char* value) {
     if (*value == '\0') usage(filled(texts::empty_value, {option}));

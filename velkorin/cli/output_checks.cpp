@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "velkorin/cli/command_texts.hpp"
+#include "velkorin/cli/usage_error.hpp"
 
 namespace velkorin {
 
@@ -80,8 +81,6 @@ std::string side_name(const entry& e, const std::vector<input>& inputs, const co
     if (e.what == role::incar) return c.stru.species.incar;
     return c.list == "-" ? std::string(texts::standard_input) : c.list;
 }
-
-[[noreturn]] void usage(std::string line) { throw usage_error{std::move(line)}; }
 
 // The first entry of the role among those with the key in the sorted entries.
 const entry* find(const std::vector<entry>& sorted, const file_key& key, role what) {

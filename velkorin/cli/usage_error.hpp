@@ -2,6 +2,7 @@
 // process entry turns it into its line, the hint and exit status 8.
 #pragma once
 #include <string>
+#include <utility>
 
 namespace velkorin {
 
@@ -9,5 +10,8 @@ namespace velkorin {
 struct usage_error {
     std::string line;
 };
+
+// Raises the usage error of that line.
+[[noreturn]] inline void usage(std::string line) { throw usage_error{std::move(line)}; }
 
 }  // namespace velkorin

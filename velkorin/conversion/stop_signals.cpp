@@ -27,12 +27,9 @@ extern "C" void on_stop(int signal) {
 }
 
 void catch_one(int signal) {
-    // An ignored signal stays ignored (nohup, a background job of a script).
-    struct sigaction old {};
-    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+    if (signal_ignored(signal)) return;  // an ignored signal stays ignored
     struct sigaction sa {};
     sa.sa_handler = on_stop;
-    sa.sa_flags = 0;
     // The other stop signals wait, so that the process dies by the first one.
     sigemptyset(&sa.sa_mask);
     for (int s : {SIGINT, SIGTERM, SIGHUP})
@@ -41,6 +38,11 @@ void catch_one(int signal) {
 }
 
 }  // namespace
+
+bool signal_ignored(int signal) {
+    struct sigaction old {};
+    return ::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
 
 void catch_stop_signals(bool sigint_too) {
     catch_one(SIGTERM);

@@ -10,4 +10,7 @@ namespace velkorin {
 // signal that is ignored stays ignored.
 void catch_stop_signals(bool sigint_too);
 
+// The signal's action is to ignore it (nohup, a background job of a script).
+bool signal_ignored(int signal);
+
 }  // namespace velkorin

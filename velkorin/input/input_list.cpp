@@ -15,8 +15,6 @@ namespace velkorin {
 
 namespace {
 
-[[noreturn]] void usage(std::string line) { throw usage_error{std::move(line)}; }
-
 [[noreturn]] void fault(list_fault f, const std::string& list) {
     if (f == list_fault::empty_name) usage(filled(texts::list_empty_name, {list}));
     usage(filled(texts::list_long_name, {list, longest_list_entry}));

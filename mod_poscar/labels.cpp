@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "crystal/elements.hpp"
+#include "mod_poscar/layout_words.hpp"
 #include "textio/numeric.hpp"
 
 namespace mod_poscar {
@@ -40,14 +41,6 @@ std::string_view after_comment_mark(std::string_view title) {
     return title.substr(i);
 }
 
-std::string_view first_word(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && is_separator(text[i])) ++i;
-    std::size_t j = i;
-    while (j < text.size() && !is_separator(text[j])) ++j;
-    return text.substr(i, j - i);
-}
-
 }  // namespace
 
 bool element_prefix(std::string_view word, std::size_t& len) {
@@ -69,17 +62,19 @@ bool element_word(std::string_view word, std::array<char, 2>& label) {
 }
 
 bool position_label(std::string_view rest, std::array<char, 2>& label) {
-    std::string_view w = first_word(rest);
+    std::size_t at = 0;
+    std::string_view w = next_word(rest, at);
     if (!w.empty() && is_comment_mark(w[0])) {
         w.remove_prefix(1);
-        if (w.empty()) w = first_word(rest.substr(static_cast<std::size_t>(w.data() - rest.data())));
+        if (w.empty()) w = next_word(rest, at);
     }
     return element_word(w, label);
 }
 
 bool formula_labels(std::string_view title, std::span<const std::int32_t> counts,
                     std::span<std::array<char, 2>> labels) {
-    const std::string_view w = first_word(after_comment_mark(title));
+    std::size_t at = 0;
+    const std::string_view w = next_word(after_comment_mark(title), at);
     std::size_t i = 0, found = 0;
     while (i < w.size()) {
         if (found == labels.size() || !is_upper(w[i])) return false;
@@ -98,14 +93,9 @@ bool formula_labels(std::string_view title, std::span<const std::int32_t> counts
 
 bool title_labels(std::string_view title, std::span<std::array<char, 2>> labels) {
     title = after_comment_mark(title);
-    std::size_t i = 0;
-    for (auto& label : labels) {
-        while (i < title.size() && is_separator(title[i])) ++i;
-        std::size_t j = i;
-        while (j < title.size() && !is_separator(title[j])) ++j;
-        if (!element_word(title.substr(i, j - i), label)) return false;
-        i = j;
-    }
+    std::size_t at = 0;
+    for (auto& label : labels)
+        if (!element_word(next_word(title, at), label)) return false;
     return true;
 }
 

@@ -27,15 +27,20 @@ textio::source source_for(const input& in, gzip_input& gz) {
             // by the reader itself, in its large blocks and with its size known;
             // a pipe, a FIFO or a device only by reading: its first bytes decide.
             const bool regular = S_ISREG(st.st_mode);
-            if (!regular || begins_with_gzip_magic(fd)) {
-                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-                gz.fd = fd;
-                gz.owns_fd = true;
-                gz.sniff = !regular;
-                textio::source s = textio::stream_source(pull_gzip, &gz, in.path);
-                s.path = in.path;  // diagnostics record the file, as for a plain input
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            gz.fd = fd;
+            gz.owns_fd = true;
+            if (regular && !begins_with_gzip_magic(fd)) {
+                // Plain: the reader takes this descriptor, instead of opening
+                // the file again (an open and two fstat less per input).
+                textio::source s = textio::descriptor_source(fd, in.path);
+                s.path = in.path;
                 return s;
             }
+            gz.sniff = !regular;
+            textio::source s = textio::stream_source(pull_gzip, &gz, in.path);
+            s.path = in.path;  // diagnostics record the file, as for a plain input
+            return s;
         }
         if (fd >= 0) ::close(fd);
     }

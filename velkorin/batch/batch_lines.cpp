@@ -45,6 +45,17 @@ std::string failure_lines(std::string_view name, const outcome& o) {
     return text;
 }
 
+std::string notice_line(std::string_view name, const outcome& o) {
+    return std::string(name).append(texts::line_separator).append(o.notice).append("\n");
+}
+
+outcome skipped_outcome(const input& in) {
+    outcome o;
+    o.skipped = true;
+    o.message = filled(texts::skipped_exists, {in.output});
+    return o;
+}
+
 outcome worker_killed_outcome(int signal) {
     outcome o;
     o.status = 128 + signal;
@@ -79,7 +90,7 @@ void batch_lines::completed(std::size_t index, const outcome& o) {
     std::string text = progress_shown_ ? std::string(texts::clear_line) : std::string();
     progress_shown_ = false;
     if (o.status == 0) {
-        write_text(2, text.append(line_name(in)).append(texts::line_separator).append(o.notice).append("\n"));
+        write_text(2, text + notice_line(line_name(in), o));
     } else {
         write_text(2, text + failure_lines(line_name(in), o));
     }
@@ -89,10 +100,7 @@ void batch_lines::completed(std::size_t index, const outcome& o) {
 void batch_lines::skipped(std::size_t index) {
     const input& in = inputs_[index];
     told_[index] = 1;
-    outcome o;
-    o.skipped = true;
-    o.message = filled(texts::skipped_exists, {in.output});
-    add_line(report_, given_name(in), in.output, false, o);
+    add_line(report_, given_name(in), in.output, false, skipped_outcome(in));
     ++skipped_;
     progress(false);
 }

@@ -44,6 +44,12 @@ private:
 // message and its where-line (those it has), each after the input's name.
 std::string failure_lines(std::string_view name, const outcome& o);
 
+// The line that tells where a converted input's labels came from (its notice).
+std::string notice_line(std::string_view name, const outcome& o);
+
+// The outcome of an input skipped (-n) because its output exists.
+outcome skipped_outcome(const input& in);
+
 // Texts of outcomes the parent makes itself.
 std::string killed_text(int signal);
 std::string lost_text();

@@ -43,8 +43,10 @@ int run(int argc, char** argv) {
         return 0;
     }
     const std::vector<input> inputs = resolve_inputs(c);
-    // A run of one conversion removes the report's new file too when stopped, also before it starts.
-    if (c.have_report && inputs.size() == 1) catch_stop_signals(true);
+    // A run of one conversion is stopped by SIGINT too, and removes its new
+    // files (the report's as well) when stopped, also before the conversion
+    // starts; a batch child sets its own.
+    if (inputs.size() == 1) catch_stop_signals(true);
     report_file report = c.have_report ? open_report(c.report) : report_file{};
     const int status = inputs.size() == 1 ? run_single(inputs.front(), c, report) : run_batch(inputs, c, report);
     return with_report_closed(report, status);

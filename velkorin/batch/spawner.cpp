@@ -18,6 +18,7 @@
 #include "velkorin/batch/batch_lines.hpp"
 #include "velkorin/batch/batch_signals.hpp"
 #include "velkorin/conversion/settle.hpp"
+#include "velkorin/conversion/stop_signals.hpp"
 #include "velkorin/input/descriptor_io.hpp"
 
 namespace velkorin {
@@ -103,6 +104,7 @@ pid_t start_child(const spawn_work& w, std::size_t i, pid_t self, int& fd_in, ou
             const pid_t pid = ::fork();
             if (pid == 0) {
                 child_signals(self);
+                catch_stop_signals(false);  // SIGINT keeps its meaning: the conversion finishes
                 ::close(w.report_fd);
                 ::close(fds[0]);
                 write_record(fds[1], encode(i, convert_input(w.inputs[i], w.c.stru, w.c.check, false, false)));

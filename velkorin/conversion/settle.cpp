@@ -8,7 +8,6 @@
 #include "textio/connections.hpp"
 #include "textio/diagnostics.hpp"
 #include "textio/fields.hpp"
-#include "velkorin/conversion/stop_signals.hpp"
 #include "velkorin/input/descriptor_io.hpp"
 #include "velkorin/input/gzip_source.hpp"
 #include "velkorin/input/input_source.hpp"
@@ -43,7 +42,6 @@ settled settle(const textio::source& source, std::string_view output_path, const
 }
 
 outcome convert_input(const input& in, const stru_options& stru, bool check, bool alone, bool told) {
-    catch_stop_signals(alone);
     gzip_input gz;
     std::string labels_named;
     labels_found labels;

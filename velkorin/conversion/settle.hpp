@@ -33,7 +33,8 @@ settled settle(const textio::source& source, std::string_view output_path, const
 
 // Converts one input with the run's STRU options; every end is in the outcome.
 // `alone`: the run's only input, whose species option LABELs must each name one
-// of its species, and whose conversion SIGINT stops too. `told` as for settle.
+// of its species. `told` as for settle. The caller has set the stop signals
+// (catch_stop_signals).
 outcome convert_input(const input& in, const stru_options& stru, bool check, bool alone, bool told);
 
 }  // namespace velkorin

@@ -31,12 +31,6 @@ struct fp_mode_environment : ::testing::Environment {
 };
 [[maybe_unused]] auto* const fp_env = ::testing::AddGlobalTestEnvironment(new fp_mode_environment);
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // chdir, one component at a time for a path longer than the system takes whole.
 bool change_directory(const std::string& dir) {
@@ -57,6 +51,17 @@ bool change_directory(const std::string& dir) {
 }
 
 }  // namespace
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int exit_status(int wait_status) {
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
 
 scratch_dir::scratch_dir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "velkorin-test-XXXXXX").string();
@@ -147,7 +152,7 @@ run_result run_program(const std::string& program, const std::string& dir, const
     rusage ru{};
     ::wait4(pid, &wstatus, 0, &ru);
     run_result r;
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    r.status = exit_status(wstatus);
     r.peak_kib = ru.ru_maxrss;
     r.cpu_seconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
                     static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;

@@ -73,6 +73,12 @@ std::string stru_of(const std::string& poscar);
 bool is_new_file(const std::string& name);
 std::vector<std::string> new_files_in(const scratch_dir& d, const std::string& sub = "");
 
+// The bytes of a file; empty when it cannot be read.
+std::string slurp(const std::string& path);
+
+// The exit status of a wait status, or 128 + the signal that ended the process.
+int exit_status(int wait_status);
+
 // The first line of a text, without its line feed.
 std::string first_line(const std::string& text);
 

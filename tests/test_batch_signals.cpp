@@ -27,13 +27,6 @@ using namespace testing_support;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 const std::string gan = example_file("gan", "POSCAR");
 const std::string gan_stru = example_file("gan", "STRU");
 const std::string old_stru = "STRU of an earlier run\n";
@@ -134,7 +127,7 @@ struct background_run {
         while (::waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
         }
         pid = -1;
-        return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+        return exit_status(ws);
     }
     std::string err() const { return slurp(io.file("err")); }
 };

@@ -151,7 +151,7 @@ run_result run_without_reader(const std::string& dir, const std::vector<std::str
     int ws = 0;
     ::waitpid(pid, &ws, 0);
     run_result r;
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+    r.status = exit_status(ws);
     r.err = io.get("err").value_or("");
     return r;
 }

@@ -36,8 +36,6 @@ stat_result lstat_of(const std::string& path) {
     return r;
 }
 
-int status_of(int ws) { return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws); }
-
 // Waits until the new file in dir holds at least `bytes` (at least exists when
 // 0); false when the program ended first.
 bool wait_for_new_file(pid_t pid, const scratch_dir& d, long long bytes, int& ws) {
@@ -96,7 +94,7 @@ TEST(ReplaceOutput, StopSignalsDuringTheWriteLeaveTheOldStruWhole) {
             ::kill(pid, c.signal);
             ::waitpid(pid, &ws, 0);
         }
-        const int status = status_of(ws);
+        const int status = exit_status(ws);
         const auto stru = d.get("STRU");
         const std::vector<std::string> left = new_files_in(d);
         if (c.ignored) {

@@ -1,12 +1,13 @@
 // The atom tails, block by block, in a buffer made once per writer.
 #include "mod_stru/atom_tails.hpp"
 
-#include <charconv>
 #include <cstring>
+
+#include "textio/shortest_decimal.hpp"
 
 namespace mod_stru {
 
-char* put_shortest(char* out, double v) { return std::to_chars(out, out + shortest_max, v).ptr; }
+char* put_shortest(char* out, double v) { return out + textio::put_shortest(out, v); }
 
 atom_tails::atom_tails(const std::int8_t* flags, const std::vector<moment_run>& moments, bool noncollinear)
     : flags_(flags),

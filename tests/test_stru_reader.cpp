@@ -10,6 +10,7 @@
 
 #include "mod_stru/refusals.hpp"
 #include "mod_stru/stru_reader.hpp"
+#include "mod_stru/stru_start.hpp"
 #include "support.hpp"
 #include "textio/io_failure.hpp"
 #include "textio/source.hpp"
@@ -408,6 +409,38 @@ TEST(StruReader, AFileThatDoesNotExistIsRefusedByName) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.line, "Error: file = " + d.file("STRU") + " is not found, ABORTING!");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The look that picks the reader: the first line that is not blank or a
+// comment, undecided until that line is whole.
+TEST(StruStart, TheFirstLineThatSaysAnythingDecides) {
+    using mod_stru::start_verdict;
+    struct row_ {
+        std::string head;
+        bool whole;
+        start_verdict verdict;
+    } rows[] = {
+        {"ATOMIC_SPECIES\nSi 28 Si.upf\n", false, start_verdict::stru},
+        {"  \t LATTICE_CONSTANT // bohr\n", false, start_verdict::stru},
+        {"ATOMIC_POSITIONS#c\n", false, start_verdict::stru},
+        {"\n\r\n# made by hand\n// and this\nNUMERICAL_ORBITAL\n", false, start_verdict::stru},
+        {"LATTICE_PARAMETERS", true, start_verdict::stru},  // a last line without line feed
+        {"LATTICE_VECTORS\r\n", false, start_verdict::stru},
+        {"Si8 cubic\n1.0\n", false, start_verdict::other},      // a POSCAR's title
+        {"# ATOMIC_SPECIES\n5.43\n", false, start_verdict::other},  // a commented title, then a scale
+        {"ABFS_ORBITAL\nATOMIC_SPECIES\n", false, start_verdict::other},  // not one of the six
+        {"atomic_species\n", false, start_verdict::other},
+        {"ATOMIC_SPECIESX\n", false, start_verdict::other},
+        {"\n# only comments so far\n", false, start_verdict::undecided},
+        {"ATOMIC_SPEC", false, start_verdict::undecided},  // the line is not whole yet
+        {"\n# only comments\n", true, start_verdict::other},
+        {"", true, start_verdict::other},
+    };
+    for (const row_& r : rows) EXPECT_EQ(mod_stru::stru_start(r.head, r.whole), r.verdict) << r.head;
 }
 
 }  // namespace

@@ -8,14 +8,12 @@
 
 #include <string>
 
+#include "velkorin/input/input_kind.hpp"
+
 namespace velkorin {
 
 textio::source source_for(const input& in, gzip_input& gz) {
-    if (in.standard_input) {
-        gz.fd = 0;
-        gz.sniff = true;  // a pipe cannot be looked at in place: its first bytes decide
-        return textio::stream_source(pull_gzip, &gz, std::string(text_name(in)));
-    }
+    if (in.standard_input) return standard_input_source(gz, std::string(text_name(in)));
     if (!in.given.empty()) {
         // Opened as the reader opens a file (a FIFO without a writer does not
         // hold the run). A file that cannot be opened, and a directory, are left

@@ -25,7 +25,7 @@ namespace velkorin {
 
 namespace {
 
-// A record: index, status, flags (with the labels' origin from bit 8), the
+// A record: index, status, flags (the labels' origin from bit 8, what a STRU input dropped from bit 16), the
 // length of each text, then the texts. At most PIPE_BUF bytes, so that spawners
 // writing at once never interleave.
 constexpr std::size_t texts_in_record = 5;
@@ -33,6 +33,7 @@ constexpr std::size_t head_bytes = (3 + texts_in_record) * sizeof(std::uint32_t)
 constexpr std::size_t record_most = PIPE_BUF;
 constexpr std::uint32_t flag_skipped = 1;
 constexpr int origin_shift = 8;
+constexpr int dropped_shift = 16;
 
 // The texts in the order they are sent and, when the record is full, kept: the
 // short ones first.
@@ -47,7 +48,8 @@ std::string encode(std::size_t index, const outcome& o) {
     std::size_t room = record_most - head_bytes;
     std::uint32_t head[3 + texts_in_record] = {static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(o.status),
                                                (o.skipped ? flag_skipped : 0) |
-                                                   static_cast<std::uint32_t>(o.labels) << origin_shift};
+                                                   static_cast<std::uint32_t>(o.labels) << origin_shift |
+                                                   static_cast<std::uint32_t>(o.dropped) << dropped_shift};
     std::string b(head_bytes, '\0');
     std::size_t k = 3;
     for (const std::string* t : record_texts(o)) {
@@ -77,6 +79,7 @@ std::size_t decode(std::string_view bytes, std::size_t& index, outcome& o) {
         at += head[k++];
     }
     o.labels = static_cast<label_origin>((head[2] >> origin_shift) & 0xFF);
+    o.dropped = static_cast<std::uint8_t>((head[2] >> dropped_shift) & 0xFF);
     return total;
 }
 

@@ -9,6 +9,9 @@
 
 namespace velkorin {
 
+// How an input file is read: as its first line says, or as --from forces.
+enum class input_format : std::uint8_t { detect, poscar, stru };
+
 struct command_line {
     enum class action : std::uint8_t { convert, help, version };
     action what = action::convert;
@@ -17,6 +20,9 @@ struct command_line {
     std::string list;                 // its FILE, "-" for standard input
     std::string name = "STRU";        // written beside each input, and in a directory -o names
     bool have_name = false;           // --name given
+    input_format from = input_format::detect;
+    bool have_magmom_out = false;     // --magmom-out given
+    std::string magmom_out;           // its FILE: the moments of a STRU input, beside each output with several
     bool have_output = false;         // -o given
     std::string output;               // its FILE, "-" for standard output
     bool no_clobber = false;

@@ -19,6 +19,8 @@ inline constexpr std::string_view missing_value = "option '%s' needs a value";
 inline constexpr std::string_view unexpected_value = "option '%s' takes no value";
 inline constexpr std::string_view bad_jobs = "-j needs a whole number from 1, not '%s'";
 inline constexpr std::string_view bad_name = "--name needs a file name without '/', not '%s'";
+inline constexpr std::string_view bad_from = "--from needs poscar or stru, not '%s'";
+inline constexpr std::string_view bad_magmom_out = "--magmom-out needs a file name without '/' with several inputs, not '%s'";
 inline constexpr std::string_view empty_value = "option '%s' needs a value that is not empty";
 inline constexpr std::string_view output_with_several = "-o takes one input, not %s";
 inline constexpr std::string_view stdin_twice = "standard input ('-') given more than once";
@@ -33,6 +35,7 @@ inline constexpr std::string_view out_of_memory = "out of memory";  // status 41
 // The output of an input, or the report, is a file the run reads or writes.
 inline constexpr std::string_view output_is_input = "'%s' is the input '%s'";
 inline constexpr std::string_view output_is_side_file = "'%s' is the file '%s' this run reads";
+inline constexpr std::string_view magmom_is_output = "--magmom-out '%s' is the output '%s'";
 inline constexpr std::string_view report_is_input = "the report '%s' is the input '%s'";
 inline constexpr std::string_view report_is_output = "the report '%s' is the output '%s'";
 inline constexpr std::string_view report_is_side_file = "the report '%s' is the file '%s' this run reads";
@@ -61,12 +64,14 @@ inline constexpr std::string_view incar_bad_magmom = "--incar %s: MAGMOM = %s is
 // species options' lines, the end (each option's own line: options.cpp).
 inline constexpr std::string_view help_start =
     "Usage: velkorin [OPTIONS] [INPUT...]\n"
-    "Convert crystal structures from the POSCAR layout to STRU.\n"
+    "Convert crystal structures from the POSCAR layout to STRU, and back.\n"
     "\n"
     "With no INPUT, ./POSCAR is converted to ./STRU. An INPUT is a file in the\n"
     "POSCAR layout (STRU is written beside it), a directory holding POSCAR, or -\n"
     "for standard input (STRU then goes to standard output). Gzipped inputs are\n"
-    "decompressed as they are read.\n"
+    "decompressed as they are read. An INPUT whose first line (past blank lines\n"
+    "and comments) starts with a STRU section keyword is read as STRU and written\n"
+    "as POSCAR to INPUT.vasp beside it.\n"
     "\n";
 inline constexpr std::string_view help_species =
     "\n"
@@ -106,6 +111,15 @@ inline constexpr std::string_view labels_from_title = "no species names line; la
 inline constexpr std::string_view labels_from_potcar = "no species names line; labels %s taken from %s";
 inline constexpr std::string_view labels_numbered = "no species names line; labels %s used (give --elements or --potcar)";
 
+// A converted STRU input's line, after "INPUT: ", for what its POSCAR cannot
+// hold; %s: the items below, ", " between.
+inline constexpr std::string_view not_carried = "not carried into POSCAR: %s";
+inline constexpr std::string_view dropped_velocities = "velocities";
+inline constexpr std::string_view dropped_lambda = "lambda";
+inline constexpr std::string_view dropped_sc = "sc";
+inline constexpr std::string_view dropped_moments_hint = "moments (give --magmom-out FILE)";
+inline constexpr std::string_view dropped_moments = "moments";  // in the report's "dropped"
+
 // The report's "labels_from" values, by where the labels came from.
 inline constexpr std::string_view labels_from_names_line = "names line";
 inline constexpr std::string_view labels_from_elements = "elements";
@@ -113,6 +127,7 @@ inline constexpr std::string_view labels_from_potcar_file = "potcar";
 inline constexpr std::string_view labels_from_position_lines = "positions";
 inline constexpr std::string_view labels_from_title_words = "title";
 inline constexpr std::string_view labels_from_none = "none";
+inline constexpr std::string_view labels_from_stru = "stru";
 
 // How texts name standard input.
 inline constexpr std::string_view standard_input = "standard input";

@@ -39,6 +39,17 @@ void set_name(command_line& c, const char* v) {
     c.have_name = true;
 }
 
+void set_from(command_line& c, const char* v) {
+    const std::string_view format = v;
+    if (format == "poscar") {
+        c.from = input_format::poscar;
+    } else if (format == "stru") {
+        c.from = input_format::stru;
+    } else {
+        usage(filled(texts::bad_from, {format}));
+    }
+}
+
 void set_jobs(command_line& c, const char* v) {
     const std::string_view text = v;
     unsigned n = 0;
@@ -56,7 +67,12 @@ constexpr option_entry general[] = {
          c.have_output = true;
          c.output = v;
      }},
-    {"name", 0, "NAME", "the name of the file written beside each input (STRU)", false, set_name},
+    {"name", 0, "NAME", "the name of the file written beside each input (STRU, or\nINPUT.vasp for a STRU input)", false,
+     set_name},
+    {"from", 0, "FORMAT", "read every input as FORMAT (poscar or stru) instead of\nlooking at its first line", false,
+     set_from},
+    {"magmom-out", 0, "FILE", "the moments of a STRU input as an INCAR MAGMOM line in\nFILE (a name beside each output with several inputs)",
+     false, [](command_line& c, const char* v) { set_once("magmom-out", c.have_magmom_out, c.magmom_out, v); }},
     {"files-from", 0, "FILE", "more inputs, one per line or NUL-separated; - reads them\nfrom standard input", false,
      [](command_line& c, const char* v) { set_once("files-from", c.have_list, c.list, v); }},
     {"no-clobber", 'n', nullptr, "skip an input whose output file exists", false,

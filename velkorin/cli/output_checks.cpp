@@ -20,7 +20,7 @@ namespace {
 
 // What a file is to the run, in the order the texts prefer when one file is
 // several things: an input before a file read beside it.
-enum class role : std::uint8_t { input, potcar, incar, list, output };
+enum class role : std::uint8_t { input, potcar, incar, list, output, magmom };
 
 // A regular file by device and inode; a name not there yet by the device and
 // inode of its directory and the name, or by the directory's text when that
@@ -71,6 +71,11 @@ file_key of_path(std::string_view path, std::string& scratch) {
     return of_path(path.substr(0, cut), path.substr(cut), scratch);
 }
 
+// The file an output entry stands for: the input's output or its moments file.
+const std::string& written(const entry& e, const std::vector<input>& inputs) {
+    return e.what == role::magmom ? inputs[e.index].magmom : inputs[e.index].output;
+}
+
 std::string_view dir_of(std::string_view path) { return path.substr(0, path.rfind('/') + 1); }
 
 constexpr std::string_view potcar = "POTCAR";
@@ -106,6 +111,7 @@ void check_outputs_not_read(const std::vector<input>& inputs, const command_line
         const input& in = inputs[i];
         files.push_back({in.standard_input ? of_descriptor(0) : of_path(in.path, scratch), role::input, i});
         files.push_back({in.output == "-" ? of_descriptor(1) : of_path(in.output, scratch), role::output, i});
+        if (!in.magmom.empty()) files.push_back({of_path(in.magmom, scratch), role::magmom, i});
         if (c.stru.species.potcar && !in.standard_input)
             files.push_back({of_path(dir_of(in.path), potcar, scratch), role::potcar, i});
     }
@@ -120,14 +126,19 @@ void check_outputs_not_read(const std::vector<input>& inputs, const command_line
     const entry* output = nullptr;
     const entry* read = nullptr;
     for (const entry& e : files) {
-        if (e.what != role::output || (output != nullptr && output->index < e.index)) continue;
+        if (e.what < role::output || (output != nullptr && output->index < e.index)) continue;
         if (const entry* r = first_read(files, e.key)) {
             output = &e;
             read = r;
         }
     }
+    // An input's moments file that is its own output (one input: a batch compares its outputs first).
+    for (const entry& e : files)
+        if (e.what == role::magmom && output == nullptr)
+            if (const entry* o = find(files, e.key, role::output); o != nullptr && o->index == e.index)
+                usage(filled(texts::magmom_is_output, {written(e, inputs), written(*o, inputs)}));
     if (output != nullptr) {
-        const std::string& out = inputs[output->index].output;
+        const std::string& out = written(*output, inputs);
         if (read->what == role::input) usage(filled(texts::output_is_input, {out, text_name(inputs[read->index])}));
         usage(filled(texts::output_is_side_file, {out, side_name(*read, inputs, c)}));
     }
@@ -138,10 +149,11 @@ void check_outputs_not_read(const std::vector<input>& inputs, const command_line
     if (const entry* in = known ? find(files, report, role::input) : nullptr)
         usage(filled(texts::report_is_input, {c.report, text_name(inputs[in->index])}));
     const entry* out = known ? find(files, report, role::output) : nullptr;
+    if (out == nullptr && known) out = find(files, report, role::magmom);
     // Standard output is one whatever it is: a terminal or a pipe too.
     for (std::size_t i = 0; out == nullptr && c.report == "-" && i < inputs.size(); ++i)
         if (inputs[i].output == "-") usage(filled(texts::report_is_output, {c.report, inputs[i].output}));
-    if (out != nullptr) usage(filled(texts::report_is_output, {c.report, inputs[out->index].output}));
+    if (out != nullptr) usage(filled(texts::report_is_output, {c.report, written(*out, inputs)}));
     if (const entry* side = known ? first_read(files, report) : nullptr)
         usage(filled(texts::report_is_side_file, {c.report, side_name(*side, inputs, c)}));
 }

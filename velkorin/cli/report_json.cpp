@@ -2,8 +2,10 @@
 #include "velkorin/cli/report_json.hpp"
 
 #include <charconv>
+#include <utility>
 
 #include "velkorin/cli/command_texts.hpp"
+#include "velkorin/conversion/stru_to_poscar.hpp"
 
 namespace velkorin {
 
@@ -32,6 +34,7 @@ std::string_view labels_from_text(label_origin from) {
         case label_origin::positions: return texts::labels_from_position_lines;
         case label_origin::title: return texts::labels_from_title_words;
         case label_origin::numbered: return texts::labels_from_none;
+        case label_origin::stru: return texts::labels_from_stru;
         case label_origin::unknown: break;
     }
     return {};
@@ -103,6 +106,21 @@ void append_report_line(std::string& out, std::string_view input, std::string_vi
         out += "null";
     } else {
         append_json_string(out, from);
+    }
+    if (o.dropped != 0) {
+        // Only a STRU input can hold what its POSCAR does not carry: no other line gets the key.
+        out += ", \"dropped\": [";
+        const char* between = "";
+        for (const auto& [bit, word] : {std::pair{dropped_velocities, texts::dropped_velocities},
+                                        std::pair{dropped_lambda, texts::dropped_lambda},
+                                        std::pair{dropped_sc, texts::dropped_sc},
+                                        std::pair{dropped_moments, texts::dropped_moments}}) {
+            if ((o.dropped & bit) == 0) continue;
+            out += between;
+            append_json_string(out, word);
+            between = ", ";
+        }
+        out += ']';
     }
     out += "}\n";
 }

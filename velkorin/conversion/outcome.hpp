@@ -8,7 +8,7 @@ namespace velkorin {
 
 // Where the species labels of an input came from; unknown when it failed before
 // they were settled.
-enum class label_origin : std::uint8_t { unknown, names_line, elements, potcar, positions, title, numbered };
+enum class label_origin : std::uint8_t { unknown, names_line, elements, potcar, positions, title, numbered, stru };
 
 struct outcome {
     int status = 0;       // the exit status a run of this input alone gives; 128 + N when killed by signal N
@@ -23,6 +23,7 @@ struct outcome {
     label_origin labels = label_origin::unknown;
     std::string notice;   // for a converted input whose labels come from no names line or --elements; else empty
     bool not_started = false;  // a batch stopped before (or while) converting it: no status
+    std::uint8_t dropped = 0;  // a STRU input: what its POSCAR does not carry (conversion/stru_to_poscar.hpp)
 };
 
 }  // namespace velkorin

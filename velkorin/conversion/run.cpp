@@ -5,13 +5,18 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "crystal/crystal.hpp"
 #include "mod_poscar/poscar.hpp"
+#include "mod_poscar/poscar_writer.hpp"
+#include "mod_stru/magmom_line.hpp"
+#include "mod_stru/stru_reader.hpp"
 #include "mod_stru/stru_writer.hpp"
 #include "textio/connections.hpp"
 #include "textio/io_failure.hpp"
 #include "velkorin/cli/command_texts.hpp"
+#include "velkorin/conversion/stru_to_poscar.hpp"
 #include "velkorin/input/new_file_prefix.hpp"
 #include "velkorin/species/species_data.hpp"
 
@@ -56,9 +61,41 @@ species_data species_of(const textio::source& input, const conversion& how, cons
     return resolve_species(how.stru->species, in);
 }
 
+// A STRU read, checked, and written as POSCAR (and its moments as a MAGMOM line
+// when asked), in the order a POSCAR input is.
+void convert_stru(const textio::source& input, std::string_view output_path, const conversion& how) {
+    mod_stru::stru_file f = mod_stru::read_stru(input);
+    if (how.compressed != nullptr)
+        read_to_end(*how.compressed, mod_stru::unit_stru_input,
+                    input.path.empty() ? input.name : textio::record_path(input.path, mod_stru::unit_stru_input));
+    const bool moments = !how.magmom_path.empty();
+    if (how.labels != nullptr) {
+        how.labels->from_stru = true;
+        how.labels->dropped = dropped_of(f, moments);
+    }
+    const std::string magmom = moments ? mod_stru::magmom_line(f) : std::string();
+    const stru_poscar poscar = poscar_of(f);
+    if (how.check_only) return;
+    if (how.to_standard_output) {
+        mod_poscar::write_poscar(textio::unit_stdout, poscar.text);
+    } else {
+        textio::connect_output(unit_stru, output_path, new_file_prefix);
+        mod_poscar::write_poscar(unit_stru, poscar.text);
+    }
+    if (!moments) return;
+    textio::connect_output(unit_magmom, how.magmom_path, new_file_prefix);
+    std::string_view line = magmom;
+    if (line.ends_with('\n')) line.remove_suffix(1);
+    textio::put_record(unit_magmom, line);
+}
+
 }  // namespace
 
 void convert(const textio::source& input, std::string_view output_path, const conversion& how) {
+    if (how.stru_input) {
+        convert_stru(input, output_path, how);
+        return;
+    }
     mod_poscar::poscar_options reading;
     if (how.labels != nullptr) reading.found = &how.labels->reader;
     const mod_crystal::crystal c = mod_poscar::poscar(input, reading);
@@ -90,6 +127,7 @@ void convert(const textio::source& input, std::string_view output_path, const co
 }
 
 label_origin labels_origin(const conversion& how, const labels_found& found) {
+    if (found.from_stru) return label_origin::stru;
     if (options_give_labels(how, found.reader.vasp4)) {
         if (!found.resolved) return label_origin::unknown;
         return how.stru->species.elements.empty() ? label_origin::potcar : label_origin::elements;
@@ -102,6 +140,19 @@ label_origin labels_origin(const conversion& how, const labels_found& found) {
         case mod_crystal::label_source::unknown: break;
     }
     return label_origin::unknown;
+}
+
+std::string dropped_notice(std::uint8_t dropped) {
+    std::string items;
+    for (const auto& [bit, word] : {std::pair{dropped_velocities, texts::dropped_velocities},
+                                    std::pair{dropped_lambda, texts::dropped_lambda},
+                                    std::pair{dropped_sc, texts::dropped_sc},
+                                    std::pair{dropped_moments, texts::dropped_moments_hint}}) {
+        if ((dropped & bit) == 0) continue;
+        if (!items.empty()) items += ", ";
+        items += word;
+    }
+    return items.empty() ? items : filled(texts::not_carried, {items});
 }
 
 std::string labels_notice(label_origin origin, const labels_found& found) {

@@ -1,5 +1,6 @@
 // One conversion: read the input, check it, connect STRU and write it.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@ namespace velkorin {
 
 // The unit STRU is connected as; diagnostics quote it.
 inline constexpr int unit_stru = 11;
+// The unit a STRU input's MAGMOM line is written on (--magmom-out).
+inline constexpr int unit_magmom = 12;
 
 // What a conversion found of the labels, as far as it got.
 struct labels_found {
@@ -20,6 +23,8 @@ struct labels_found {
     std::string labels;     // as STRU writes them, trimmed, one blank between
     std::string potcar;     // the POTCAR they were taken from, with --potcar
     mod_poscar::poscar_findings reader;  // what the reader found, however it ended
+    bool from_stru = false;  // a STRU input was read: its labels are its species blocks'
+    std::uint8_t dropped = 0;  // what it holds that its POSCAR does not carry (stru_to_poscar.hpp)
 };
 
 // How a conversion ends its run, beyond the input and the output path.
@@ -32,12 +37,18 @@ struct conversion {
     bool only_input = false;             // the run's one input: a species option's LABEL must name one of its species
     std::string* labels_named = nullptr;  // when not null: which LABELs named a species of it (outcome.hpp)
     labels_found* labels = nullptr;      // filled as the conversion goes, when given
+    bool stru_input = false;             // the input is a STRU, written as POSCAR (the species options unused)
+    std::string_view magmom_path;        // a STRU input's moments are written there as a MAGMOM line; empty: not
 };
 
 // Where the labels came from, after a conversion that may have failed: the
 // species options once resolved (--elements, or --potcar without a names
 // line), else the reader's finding.
 label_origin labels_origin(const conversion& how, const labels_found& found);
+
+// The line a converted STRU input gets for what its POSCAR does not carry; empty
+// when it carries everything.
+std::string dropped_notice(std::uint8_t dropped);
 
 // The line a converted input's labels get when they come from no names line
 // and no --elements (without the input's name); empty otherwise.

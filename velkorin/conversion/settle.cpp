@@ -45,7 +45,7 @@ outcome convert_input(const input& in, const stru_options& stru, bool check, boo
     gzip_input gz;
     std::string labels_named;
     labels_found labels;
-    const conversion how{in.output == "-", check, &stru, &gz, in.path, alone, &labels_named, &labels};
+    const conversion how{in.output == "-", check, &stru, &gz, in.path, alone, &labels_named, &labels, in.stru, in.magmom};
     const textio::source source = source_for(in, gz);
     const settled s = settle(source, in.output, how, told);
     outcome o;
@@ -54,7 +54,8 @@ outcome convert_input(const input& in, const stru_options& stru, bool check, boo
     release(gz);
     o.labels_named = std::move(labels_named);
     o.labels = labels_origin(how, labels);
-    if (o.status == 0) o.notice = labels_notice(o.labels, labels);
+    o.dropped = labels.dropped;
+    if (o.status == 0) o.notice = in.stru ? dropped_notice(labels.dropped) : labels_notice(o.labels, labels);
     return o;
 }
 

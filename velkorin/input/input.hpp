@@ -13,6 +13,8 @@ struct input {
     std::string path;             // the file read: "runs/a/CONTCAR", "run1/POSCAR"; empty for standard input
     std::string output;           // the file written; "-" for standard output
     bool standard_input = false;  // given as "-"
+    bool stru = false;            // read as STRU, written as POSCAR
+    std::string magmom;           // a STRU input's --magmom-out file; empty for none
 };
 
 // How texts name the input: the file read as given, or "standard input".

@@ -4,9 +4,9 @@ _velkorin() {
     local cur prev
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD-1]}
-    local options="-o --output --name --files-from -n --no-clobber --check -j --jobs -q --quiet --report -h --help --version --pp --pp-dir --orb --orb-dir --mass --elements --potcar --magmom --incar"
+    local options="-o --output --name --from --magmom-out --files-from -n --no-clobber --check -j --jobs -q --quiet --report -h --help --version --pp --pp-dir --orb --orb-dir --mass --elements --potcar --magmom --incar"
     case $prev in
-        -o|--output|--files-from|--report|--incar)
+        -o|--output|--files-from|--report|--incar|--magmom-out)
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;
         --pp-dir|--orb-dir)
@@ -19,6 +19,9 @@ _velkorin() {
             return ;;
         --name)
             COMPREPLY=($(compgen -W "STRU" -- "$cur"))
+            return ;;
+        --from)
+            COMPREPLY=($(compgen -W "poscar stru" -- "$cur"))
             return ;;
         -j|--jobs)
             COMPREPLY=($(compgen -W "1 2 4 8 16" -- "$cur"))

@@ -39,16 +39,31 @@ std::int32_t block_count(const line_reader& r) {
     return n;
 }
 
-void grow(stru_file& out, std::size_t atoms) {
+// Room in the tables for that many atoms, without making them.
+void reserve_atoms(stru_file& out, std::size_t atoms) {
     mod_crystal::growing([&] {
-        if (atoms > out.positions.capacity() / 3) {
-            out.positions.reserve(3 * atoms);
-            out.moves.reserve(3 * atoms);
-            mod_crystal::prepare_table(out.positions.data(), out.positions.capacity() * sizeof(double));
-        }
+        if (atoms <= out.positions.capacity() / 3) return;
+        out.positions.reserve(3 * atoms);
+        out.moves.reserve(3 * atoms);
+        mod_crystal::prepare_table(out.positions.data(), out.positions.capacity() * sizeof(double));
+    });
+}
+
+void grow(stru_file& out, std::size_t atoms) {
+    reserve_atoms(out, atoms);
+    mod_crystal::growing([&] {
         out.positions.resize(3 * atoms);
         out.moves.resize(3 * atoms);
     });
+}
+
+// Atoms the rest of the file seems to hold, at the bytes per atom read so far;
+// 0 when its size is not known (a pipe, a gzip stream).
+std::size_t atoms_left(const line_reader& r, std::size_t atoms_read) {
+    const int unit = textio::unit_of(*r.in);
+    const std::uint64_t size = textio::input_size(unit), read = textio::bytes_searched(unit);
+    if (atoms_read == 0 || size <= read) return 0;
+    return static_cast<std::size_t>((size - read) / std::max<std::uint64_t>(1, read / atoms_read));
 }
 
 // The atom lines of the current block: one a line, in the plain form or by the word rules.
@@ -56,6 +71,10 @@ void read_atoms(line_reader& r, stru_file& out, const species_block& b) {
     const std::size_t first = out.atoms(), n = static_cast<std::size_t>(b.atoms);
     const std::uint64_t plausible = textio::input_size(textio::unit_of(*r.in)) / least_line_bytes;
     std::size_t room = first + std::min<std::size_t>(n, std::max<std::uint64_t>(least_block, plausible));
+    // A block after the first makes room for every atom still to come: without
+    // it each block copies the tables again (10^6 atoms in three blocks: peak
+    // 70.9 MiB reading, against the one copy of the first block's atoms).
+    if (first > 0) reserve_atoms(out, std::max(room, first + atoms_left(r, first)));
     grow(out, room);
     r.now = {item::atom, 0, b.atoms, b.label};
     std::string_view record;

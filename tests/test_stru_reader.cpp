@@ -357,6 +357,32 @@ TEST(StruReader, RefusalsWithTheirTextAndStatus) {
     }
 }
 
+// Two atoms 0.0009 angstrom apart overlap and 0.0011 apart do not, in every
+// mode: the places are taken in angstrom whatever unit the file uses.
+TEST(StruReader, OverlapInEveryModeIsMeasuredInAngstrom) {
+    const double lattice_constant = 10.0;  // bohr
+    const double per_angstrom[] = {1.0 / (10 * lattice_constant * 0.529177249),  // Direct, a cube of 10 lattice constants
+                                   1.0 / (lattice_constant * 0.529177249), 1.0 / 0.529177249, 1.0, 1.0, 1.0};
+    const char* modes[] = {"Direct", "Cartesian", "Cartesian_au", "Cartesian_angstrom", "Cartesian_angstrom_center_xy",
+                           "Cartesian_angstrom_center_xyz"};
+    for (std::size_t m = 0; m < std::size(modes); ++m) {
+        for (const double apart : {0.0009, 0.0011}) {
+            SCOPED_TRACE(std::string(modes[m]) + " " + num(apart));
+            const std::string text = "ATOMIC_SPECIES\nSi 28 Si.upf\nLATTICE_CONSTANT\n" + num(lattice_constant) +
+                                     "\nLATTICE_VECTORS\n10 0 0\n0 10 0\n0 0 10\nATOMIC_POSITIONS\n" + modes[m] +
+                                     "\nSi\n0\n2\n" + num(0.5 * per_angstrom[m]) + " 0 0\n" +
+                                     num((0.5 + apart) * per_angstrom[m]) + " 0 0\n";
+            try {
+                read(text);
+                EXPECT_GT(apart, 0.001);
+            } catch (const textio::refusal& r) {
+                EXPECT_LT(apart, 0.001);
+                EXPECT_EQ(r.line, err("atoms 1 and 2 overlap"));
+            }
+        }
+    }
+}
+
 TEST(StruReader, NumbersOutOfRangeSayWhere) {
     const struct {
         const char* what;

@@ -10,7 +10,8 @@ namespace textio {
 inline constexpr std::size_t shortest_most = 24;
 
 // Writes the shortest decimal of v at out ("2", "0.25", "-1.5e-05", "-0"), the
-// fixed or the exponent form, whichever is shorter; returns its length.
+// fixed or the exponent form, whichever is shorter; returns its length. out
+// must have room for shortest_most bytes: those after the length are scratch.
 std::size_t put_shortest(char* out, double v);
 
 void append_shortest(std::string& out, double v);

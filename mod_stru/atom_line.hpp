@@ -15,6 +15,12 @@ namespace mod_stru {
 // read_atom_line takes.
 bool plain_atom_line(std::string_view record, double* position, std::uint8_t* moves);
 
+// The line as velkorin writes it, in columns: three numbers of 25 columns with
+// 16 decimals (at most 1843 before the point), then `  m  F  F  F`. Gives
+// what plain_atom_line gives for it; false for any other record (its values
+// then undefined).
+bool written_atom_line(std::string_view record, double* position, std::uint8_t* moves);
+
 // The current line of the reader (its comment cut) as the line of atom `atom`
 // (over all blocks, from 0): the position and flags into the tables, the
 // extras appended to out's lists. Refuses a line that does not hold together;

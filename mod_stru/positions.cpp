@@ -71,9 +71,11 @@ void read_atoms(line_reader& r, stru_file& out, const species_block& b) {
     const std::size_t first = out.atoms(), n = static_cast<std::size_t>(b.atoms);
     const std::uint64_t plausible = textio::input_size(textio::unit_of(*r.in)) / least_line_bytes;
     std::size_t room = first + std::min<std::size_t>(n, std::max<std::uint64_t>(least_block, plausible));
-    // A block after the first makes room for every atom still to come: without
-    // it each block copies the tables again (10^6 atoms in three blocks: peak
-    // 70.9 MiB reading, against the one copy of the first block's atoms).
+    // Room for every atom still to come, made once the length of an atom line
+    // is known (after the first least_block atoms of the file): without it each
+    // block copies the tables again (10^6 atoms in three blocks: peak 70.9 MiB
+    // and 0.41 s, against 46 MiB and 0.36 s).
+    if (first == 0 && plausible > 0) room = std::min(room, least_block);
     if (first > 0) reserve_atoms(out, std::max(room, first + atoms_left(r, first)));
     grow(out, room);
     r.now = {item::atom, 0, b.atoms, b.label};
@@ -82,6 +84,7 @@ void read_atoms(line_reader& r, stru_file& out, const species_block& b) {
         const std::size_t atom = first + i;
         if (atom == room) {
             room = first + std::min(n, atom - first + std::max(least_block, atom / 8));
+            reserve_atoms(out, std::max(room, atom + atoms_left(r, atom)));
             grow(out, room);
         }
         double* p = &out.positions[3 * atom];
@@ -89,8 +92,10 @@ void read_atoms(line_reader& r, stru_file& out, const species_block& b) {
         for (;;) {
             if (!r.next_record(record)) textio::refuse(refusals::ends_in_block, r.name, quoted(b.label), n, i);
             // 10^6 atoms of a STRU velkorin wrote (88 MB, Direct, m 1 1 1): read in
-            // 0.27 s against 0.55 s by the word rules alone (2.0x, medians of five).
-            if (plain_atom_line(record, p, m)) break;
+            // 0.27 s against 0.55 s by the word rules alone (2.0x, medians of five);
+            // its columns read by position, 10^5 atoms: 93.7 M instructions for the
+            // whole read against 122.0 M (callgrind).
+            if (written_atom_line(record, p, m) || plain_atom_line(record, p, m)) break;
             r.text = without_comment(record);
             if (r.first_word().empty()) continue;
             r.now.k = static_cast<std::int64_t>(i + 1);

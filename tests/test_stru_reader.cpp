@@ -3,11 +3,15 @@
 // velkorin writes them, and every way it refuses or fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "mod_stru/atom_line.hpp"
 #include "mod_stru/refusals.hpp"
 #include "mod_stru/stru_reader.hpp"
 #include "mod_stru/stru_start.hpp"
@@ -467,6 +471,54 @@ TEST(StruStart, TheFirstLineThatSaysAnythingDecides) {
         {"", true, start_verdict::other},
     };
     for (const row_& r : rows) EXPECT_EQ(mod_stru::stru_start(r.head, r.whole), r.verdict) << r.head;
+}
+
+}  // namespace
+
+namespace {
+
+// The atom line in velkorin's columns, read by position, gives what the plain
+// read gives, bit for bit; any other line is left to it.
+TEST(StruReader, ColumnsReadByPositionAsThePlainReadTakesThem) {
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const auto field = [](double v) {
+        char t[64];
+        const std::string text(t, std::to_chars(t, t + sizeof t, v, std::chars_format::fixed, 16).ptr);
+        return std::string(25 - std::min<std::size_t>(25, text.size()), ' ') + text;
+    };
+    std::vector<std::string> lines;
+    for (int i = 0; i < 20000; ++i) {
+        const double scale = i % 4 == 0 ? 1.0 : i % 4 == 1 ? 1e-9 : i % 4 == 2 ? 1843.0 : 1e4;
+        lines.push_back(field(unit(random) * scale) + field(unit(random)) + field(unit(random) * scale) + "  m  " +
+                        std::to_string(i % 2) + "  1  " + std::to_string(i / 2 % 2));
+    }
+    for (const char* odd : {"       0.0000000000000000      -0.0000000000000000    1843.9999999999999999  m  1  1  1",
+                            "    1844.0000000000000000       0.0000000000000000       0.0000000000000000  m  1  1  1",
+                            "       +0.500000000000000       0.0000000000000000       0.0000000000000000  m  1  1  1",
+                            "       0.5000000000000000       0.0000000000000000       0.0000000000000000  m  1  1  2",
+                            "       0.500000000000000x       0.0000000000000000       0.0000000000000000  m  1  1  1",
+                            "       0.5000000000000000       0.0000000000000000       0.0000000000000000 m  1  1  1 ",
+                            "      1 0.500000000000000       0.0000000000000000       0.0000000000000000  m  1  1  1"})
+        lines.push_back(odd);
+    int differ = 0;
+    for (const std::string& line : lines) {
+        double by_columns[3], plain[3];
+        std::uint8_t moves_by_columns[3], plain_moves[3];
+        const bool columns = written_atom_line(line, by_columns, moves_by_columns);
+        const bool read = plain_atom_line(line, plain, plain_moves);
+        if (!columns) continue;  // left to the plain read, whatever it makes of it
+        const bool same = read && std::memcmp(by_columns, plain, sizeof plain) == 0 &&
+                          std::memcmp(moves_by_columns, plain_moves, sizeof plain_moves) == 0;
+        if (!same && ++differ <= 5) ADD_FAILURE() << line;
+    }
+    EXPECT_EQ(differ, 0);
+    double p[3];
+    std::uint8_t m[3];
+    EXPECT_TRUE(written_atom_line(lines[0], p, m));
+    EXPECT_FALSE(written_atom_line(lines[lines.size() - 6], p, m));  // 1844 before the point
+    EXPECT_TRUE(written_atom_line(lines[lines.size() - 7], p, m));
+    EXPECT_TRUE(std::signbit(p[1]));
 }
 
 }  // namespace

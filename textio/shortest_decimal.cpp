@@ -46,7 +46,7 @@ std::size_t put_form(char* out, std::uint64_t digits, unsigned n, int e, int roo
     const int exponent = e - 1;
     const int exponent_digits = exponent <= -100 || exponent >= 100 ? 3 : 2;
     const int scientific = len + (len > 1 ? 1 : 0) + 2 + exponent_digits;
-    char text[32];
+    char text[32] = {};
     put_17_digits(text, digits);
     const char* d = text + 17 - n;
     char* p = out;
@@ -90,11 +90,11 @@ std::size_t put_form(char* out, std::uint64_t digits, unsigned n, int e, int roo
 // The shortest digits of a positive double x = m * 2^-s (2^-11 <= x < 10^15,
 // m not a power of two) in integers alone. With y = x * 10^d between 10^15 and
 // 10^16: a decimal reads back to x exactly when it lies within half a unit of
-// x's last bit of x (on the bound, when m is even), and at most one decimal of
-// 15 digits or fewer does so: the nearest 15-digit one. Without one, the
-// nearest 16-digit decimal is the one to_chars gives, when it reads back. All
-// distances are taken times 2^s: |D * 2^s - m * 10^d| against 10^d / 2.
-// False when neither reads back (17 digits), or for a tie: to_chars decides.
+// x's last bit (on the bound, when m is even), and at most one decimal of 15
+// digits or fewer does so: the nearest 15-digit one. Without one, the nearest
+// 16-digit decimal is the one to_chars gives, when it reads back, and else the
+// nearest 17-digit one. Distances are taken times 2^s: |D * 2^s - m * 10^d|
+// against 10^d / 2. False for a tie and at the ends of the range: to_chars decides.
 bool fast_shortest(std::uint64_t m, unsigned s, double x, char* out, int room, std::size_t& length) {
     // Decimal digits before the point, or minus the zeros after it: x in [10^(e-1), 10^e).
     int e;
@@ -145,9 +145,25 @@ bool fast_shortest(std::uint64_t m, unsigned s, double x, char* out, int room, s
     }
     if (r == unit / 2) return false;
     const bool up = r > unit / 2;
-    const std::uint64_t digits = q + up;
-    if (digits >= pow10_u64[16] || !reads_back(up ? unit - r : r)) return false;
-    length = put_form(out, digits, 16, 16 - d, room);
+    if (const std::uint64_t digits = q + up; digits < pow10_u64[16] && reads_back(up ? unit - r : r)) {
+        length = put_form(out, digits, 16, 16 - d, room);
+        return true;
+    }
+    // Seventeen digits: the nearest such decimal always reads back.
+    if (d == 19) return false;
+    const u128 p17 = p * 10, r17 = p17 & (unit - 1);
+    const auto q17 = static_cast<std::uint64_t>(p17 >> s);
+    if (r17 == unit / 2) return false;
+    const bool up17 = r17 > unit / 2;
+    std::uint64_t digits = q17 + up17;
+    if (digits >= pow10_u64[17] || digits < pow10_u64[16] || (up17 ? unit - r17 : r17) >= pow10_u64[static_cast<std::size_t>(d + 1)] / 2)
+        return false;
+    unsigned n = 17;
+    while (digits % 10 == 0) {
+        digits /= 10;
+        --n;
+    }
+    length = put_form(out, digits, n, 16 - d, room);
     return true;
 }
 

@@ -3,12 +3,15 @@
 #include "mod_stru/checks.hpp"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "crystal/lattice.hpp"
 #include "crystal/overlap.hpp"
 #include "crystal/table_memory.hpp"
+#include "mod_stru/angstrom_scale.hpp"
 #include "mod_stru/bohr.hpp"
 #include "mod_stru/refusals.hpp"
 #include "textio/numeric.hpp"
@@ -41,11 +44,21 @@ void match_blocks(stru_file& f, std::string_view name) {
     }
 }
 
+// The scale of the POSCAR written from the file: its cell and its Direct
+// places are then those of that POSCAR, bit for bit, and the two pass or fail
+// the cell and overlap tests alike.
+double poscar_scale(double lattice_constant) {
+    const std::string text = angstrom_scale(lattice_constant);
+    double scale = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), scale);
+    return scale;
+}
+
 // The lattice in angstrom; the cell's volume must be finite and positive.
 matrix3 check_lattice(const stru_file& f) {
     const double lc = f.lattice_constant;
     if (!(std::isfinite(lc) && lc > 0)) textio::refuse(refusals::bad_lattice);
-    const double scale = lc * bohr;
+    const double scale = poscar_scale(lc);
     matrix3 latt, reciprocal;
     for (std::size_t e = 0; e < latt.size(); ++e) latt[e] = f.vectors[e] * scale;
     double volume;

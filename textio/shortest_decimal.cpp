@@ -26,7 +26,7 @@ unsigned decimal_digits(std::uint64_t v) {
 }
 
 // The 17 digits of v < 10^17 as text, leading zeros included, eight at a time
-// from the digit table; out has room for 32.
+// from the digit table.
 void put_17_digits(char* out, std::uint64_t v) {
     const std::uint64_t high = v / 100000000, low = v % 100000000;
     out[0] = static_cast<char>('0' + high / 100000000);
@@ -46,7 +46,7 @@ std::size_t put_form(char* out, std::uint64_t digits, unsigned n, int e, int roo
     const int exponent = e - 1;
     const int exponent_digits = exponent <= -100 || exponent >= 100 ? 3 : 2;
     const int scientific = len + (len > 1 ? 1 : 0) + 2 + exponent_digits;
-    char text[32] = {};
+    char text[48] = {};  // the copies of fixed size read up to 33 bytes in
     put_17_digits(text, digits);
     const char* d = text + 17 - n;
     char* p = out;

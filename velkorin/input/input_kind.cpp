@@ -65,9 +65,12 @@ long pull_held(void* context, char* buffer, std::size_t n) {
 }  // namespace
 
 bool file_reads_as_stru(const std::string& path) {
+    // Not even opened unless regular: opening a FIFO would let its writer in,
+    // and closing it again would lose what it writes.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return false;

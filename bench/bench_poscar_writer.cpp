@@ -1,9 +1,8 @@
 // The POSCAR writer on a million atoms against the STRU writer on the same
 // structure, and against its atom records put one at a time (what formatting
-// them in bulk into the output buffer buys); one number in its field against
-// std::to_chars. Each writer writes to a unit on /dev/null; the POSCAR's
-// bytes are first checked against records made with std::to_chars. Items are
-// atoms (numbers for the last two).
+// them in bulk into the output buffer buys). Each writes to a unit on
+// /dev/null; the POSCAR's bytes are first checked against records made with
+// std::to_chars. Items are atoms.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -70,9 +69,16 @@ struct structure {
 // The atom records one at a time: each built in a stack buffer and put.
 void put_atoms_one_at_a_time(int unit, const mod_poscar::poscar_text& p) {
     for (std::size_t a = 0; a < p.positions.size() / 3; ++a) {
-        char record[3 * 25 + 9 + textio::shortest_scratch];
+        char record[3 * (textio::shortest_most + 1) + 9];
         char* out = record;
-        for (int k = 0; k < 3; ++k) out = textio::put_shortest_in_field(out, p.positions[3 * a + k], 22);
+        for (int k = 0; k < 3; ++k) {
+            char text[textio::shortest_most];
+            const std::size_t n = textio::put_shortest(text, p.positions[3 * a + k]);
+            const std::size_t blanks = n < 22 ? 22 - n : 1;
+            std::memset(out, ' ', blanks);
+            std::memcpy(out + blanks, text, n);
+            out += blanks + n;
+        }
         if (p.selective)
             for (int k = 0; k < 3; ++k, out += 3) std::memcpy(out, p.moves[3 * a + k] != 0 ? "  T" : "  F", 3);
         textio::put_record(unit, {record, static_cast<std::size_t>(out - record)});
@@ -149,38 +155,5 @@ void BM_write_stru(benchmark::State& state) {
     time_writes(state, [&](int u) { mod_stru::write_stru(u, c, {}); });
 }
 BENCHMARK(BM_write_stru)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-// One number in its field, as the writer puts it, against std::to_chars and a copy.
-void BM_shortest_in_field(benchmark::State& state) {
-    velkorin::set_floating_point_mode();
-    const structure s(false);
-    char out[22 + textio::shortest_scratch];
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(textio::put_shortest_in_field(out, s.positions[i], 22));
-        benchmark::ClobberMemory();
-        i = (i + 1) & 4095;
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
-}
-BENCHMARK(BM_shortest_in_field);
-
-void BM_to_chars_in_field(benchmark::State& state) {
-    velkorin::set_floating_point_mode();
-    const structure s(false);
-    char out[32];
-    std::size_t i = 0;
-    for (auto _ : state) {
-        char text[32];
-        const auto n = static_cast<std::size_t>(std::to_chars(text, text + sizeof text, s.positions[i]).ptr - text);
-        std::memset(out, ' ', 22);
-        std::memcpy(out + (n < 22 ? 22 - n : 1), text, n);
-        benchmark::DoNotOptimize(out);
-        benchmark::ClobberMemory();
-        i = (i + 1) & 4095;
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
-}
-BENCHMARK(BM_to_chars_in_field);
 
 }  // namespace

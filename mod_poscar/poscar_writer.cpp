@@ -17,14 +17,23 @@ namespace {
 constexpr std::size_t number_field = 22;
 constexpr std::size_t word_field = 5;
 
-// A number right-aligned in its field, or after one blank; returns the end.
-char* put_number(char* out, double v) { return textio::put_shortest_in_field(out, v, number_field); }
+// The text right-aligned in a field of w, or after one blank when it would
+// fill the field (it must stay apart from the text before it); returns the end.
+char* put_in_field(char* out, const char* text, std::size_t n, std::size_t w) {
+    const std::size_t blanks = n < w ? w - n : 1;
+    std::memset(out, ' ', blanks);
+    std::memcpy(out + blanks, text, n);
+    return out + blanks + n;
+}
+
+char* put_number(char* out, double v) {
+    char text[textio::shortest_most];
+    return put_in_field(out, text, textio::put_shortest(text, v), number_field);
+}
 
 // The longest atom record, its line feed included: three numbers, each after
-// at least one blank, and three flags; and the room its writing takes, the
-// scratch after a number included.
+// at least one blank, and three flags.
 constexpr std::size_t atom_record_most = 3 * (textio::shortest_most + 1) + 9 + 1;
-constexpr std::size_t atom_record_room = atom_record_most + textio::shortest_scratch;
 
 // Atom a's record and line feed at out; returns the end.
 char* put_atom(char* out, const poscar_text& p, std::size_t a) {
@@ -64,7 +73,7 @@ void write_head(int unit, const poscar_text& p) {
     line.assign("  ").append(p.scale);
     textio::put_record(unit, line);
     for (const auto& v : p.vectors) {
-        char text[3 * (textio::shortest_most + 1) + textio::shortest_scratch];
+        char text[3 * (textio::shortest_most + 1)];
         char* end = text;
         for (double x : v) end = put_number(end, x);
         textio::put_record(unit, {text, static_cast<std::size_t>(end - text)});
@@ -86,15 +95,15 @@ void write_poscar(int unit, const poscar_text& p) {
     const std::size_t atoms = p.positions.size() / 3;
     // As many atom records as the output buffer takes at their longest,
     // formatted straight into it: no record is built and copied on its own
-    // (bench_poscar_writer, 10^6 atoms: 72.9 ms against 76.1 one record at a
-    // time, 74.3 against 83.1 with selective dynamics; the numbers' text is
-    // most of it).
+    // (bench_poscar_writer, 10^6 atoms: 139.5 ms against 142.1 one record at
+    // a time, 145.4 against 146.1 with selective dynamics; the numbers' text
+    // through std::to_chars is nearly all of it).
     for (std::size_t a = 0; a < atoms;) {
         std::size_t fit = 0;
-        char* at = textio::records_room(unit, atom_record_room, atoms - a, fit);
+        char* at = textio::records_room(unit, atom_record_most, atoms - a, fit);
         if (at == nullptr || fit == 0) {
             // The unit's first record or a refused write: through put_record.
-            char record[atom_record_room];
+            char record[atom_record_most];
             const std::size_t n = static_cast<std::size_t>(put_atom(record, p, a) - record);
             textio::put_record(unit, {record, n - 1});
             ++a;

@@ -15,14 +15,4 @@ std::size_t put_shortest(char* out, double v);
 
 void append_shortest(std::string& out, double v);
 
-// Bytes put_shortest_in_field may write past a field of its width.
-inline constexpr std::size_t shortest_scratch = 40;
-
-// The shortest decimal of v right-aligned in a field of `width` columns, or
-// after one blank when it would fill the field (it stays apart from the text
-// before it); returns its end. Writes within out + width + shortest_scratch:
-// the bytes past the end are scratch, for the text after it to write over.
-// The writers' hot path: the digits go straight to their places.
-char* put_shortest_in_field(char* out, double v, std::size_t width);
-
 }  // namespace textio

@@ -7,6 +7,8 @@
 //   - a refusal whose line is one of the STRU table's entries with its status;
 //   - read failure 64 on the input's unit with the line that says where, or 41
 //     (memory, or a line over the bound with that line).
+// A value read is then written as POSCAR in memory and that POSCAR read back:
+// accepted with the file's atoms, or refused.
 // Anything else (a crash, a sanitizer report, a hang caught by -timeout, any
 // other exception) aborts with a message.
 #include <cmath>
@@ -18,12 +20,16 @@
 #include <string_view>
 
 #include "fills.hpp"
+#include "mod_poscar/poscar.hpp"
+#include "mod_poscar/poscar_writer.hpp"
 #include "mod_stru/refusals.hpp"
 #include "mod_stru/stru_reader.hpp"
 #include "textio/io_failure.hpp"
 #include "textio/source.hpp"
 #include "textio/stops.hpp"
+#include "textio/connections.hpp"
 #include "velkorin/conversion/fpmode.hpp"
+#include "velkorin/conversion/stru_to_poscar.hpp"
 
 namespace {
 
@@ -87,6 +93,27 @@ void check_failure(const textio::io_failure& f) {
         fault("64 that does not say where: " + f.where);
 }
 
+// The unit the POSCAR of a value is written to.
+constexpr int unit_poscar_out = 12;
+
+void check_poscar_back(mod_stru::stru_file& f) {
+    const std::size_t atoms = f.atoms();
+    std::string text;
+    {
+        const velkorin::stru_poscar p = velkorin::poscar_of(f);
+        textio::connect_memory_output(unit_poscar_out, text);
+        mod_poscar::write_poscar(unit_poscar_out, p.text);
+        textio::close_unit(unit_poscar_out);
+    }
+    try {
+        const mod_crystal::crystal c = mod_poscar::poscar(textio::memory_source(text, "POSCAR"));
+        if (c.nions != static_cast<std::int64_t>(atoms)) fault("the POSCAR written reads back with other atoms");
+    } catch (const textio::refusal&) {
+    } catch (const textio::io_failure&) {
+    }
+    textio::close_all(false);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -97,7 +124,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     try {
-        check_value(mod_stru::read_stru(textio::memory_source(bytes, "STRU")));
+        mod_stru::stru_file f = mod_stru::read_stru(textio::memory_source(bytes, "STRU"));
+        check_value(f);
+        check_poscar_back(f);
     } catch (const textio::refusal& r) {
         check_refusal(r);
     } catch (const textio::io_failure& f) {

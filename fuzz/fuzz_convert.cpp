@@ -131,8 +131,9 @@ bool first_pair(std::size_t& fi, std::size_t& fj) {
     return false;
 }
 
-// Written without asterisks in 25 columns with 16 decimals.
-bool fits(double v) { return std::isnan(v) || std::isinf(v) || v == 0.0 || (v > -1e7 && v < 1e8); }
+// Written without asterisks in 25 columns with 16 decimals; NaN and infinity
+// fit no field (a field holds digits only).
+bool fits(double v) { return std::isfinite(v) && (v == 0.0 || (v > -1e7 && v < 1e8)); }
 
 // Negative and not zero under the run's floating-point mode: with denormals-are-
 // zero a negative subnormal (read as -1-318, say) is a zero and gets no sign.

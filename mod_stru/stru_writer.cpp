@@ -5,6 +5,7 @@
 #include "mod_stru/stru_writer.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -51,7 +52,9 @@ void walk(const crystal& c, Species species) {
     }
 }
 
-bool fits(double v) { return textio::fits_fixed(v, 25, 16); }
+// A field takes digits: the field form's texts for NaN and infinity are no
+// number a reader of STRU takes.
+bool fits(double v) { return std::isfinite(v) && textio::fits_fixed(v, 25, 16); }
 
 void write_head(int unit, const crystal& c, const stru_extras& extras, const species_texts& t) {
     using namespace textio;

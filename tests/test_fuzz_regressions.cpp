@@ -52,6 +52,10 @@ TEST(FuzzRegressions, EachEndsInItsDocumentedWay) {
         {"the same as found, T in a lattice vector (once -1): a syntax failure",
          std::string("\n1\n1 0 0\n0 T T\n-1-318 1 0\n3\n\n0 5 0\n0 2 0 \n2 \r2 0"), 59, "",
          "forrtl: severe (59): list-directed I/O syntax error, unit 2, file {dir}/POSCAR", std::nullopt},
+        {"a Cartesian -1e308 times the third scale factor 10 is -infinity: no field holds it (STRU had "
+         "-Infinity, status 0); the old STRU stays",
+         "c\n1 1 10\n1 0 0\n0 1 0\n0 0 1\nH\n2\nCartesian\n0 0 0\n0 0 -1e308\n", 5,
+         "   ERROR: a value does not fit its field in STRU. Stop!!!\n", "", old_stru},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <utility>
 
+#include "textio/new_files.hpp"
 #include "velkorin/batch/batch_lines.hpp"
 #include "velkorin/batch/batch_signals.hpp"
 #include "velkorin/conversion/settle.hpp"
@@ -118,11 +119,14 @@ pid_t start_child(const spawn_work& w, std::size_t i, pid_t self, int& fd_in, ou
             if (pid == 0) {
                 child_signals(self);
                 catch_stop_signals(false);  // SIGINT keeps its meaning: the conversion finishes
+                textio::keep_replaced_files();
                 ::close(w.report_fd);
                 ::close(fds[0]);
                 write_record(fds[1], encode(i, convert_input(w.inputs[i], w.c.stru, w.c.check, false, false)));
-                // The outcome is whole: the spawner goes on while this process ends.
+                // The outcome is whole: the spawner goes on while this process
+                // removes the old STRU and ends.
                 ::close(fds[1]);
+                textio::remove_new_outputs();
                 ::_exit(0);
             }
             if (pid > 0) {

@@ -119,7 +119,6 @@ pid_t start_child(const spawn_work& w, std::size_t i, pid_t self, int& fd_in, ou
             if (pid == 0) {
                 child_signals(self);
                 catch_stop_signals(false);  // SIGINT keeps its meaning: the conversion finishes
-                textio::keep_replaced_files();
                 ::close(w.report_fd);
                 ::close(fds[0]);
                 write_record(fds[1], encode(i, convert_input(w.inputs[i], w.c.stru, w.c.check, false, false)));
@@ -210,6 +209,8 @@ ending convert_in_child(const spawn_work& w, std::size_t i, pid_t self, outcome&
 
 void run_spawner(const spawn_work& w) {
     worker_signals(*w.queue, w.slot, w.parent);
+    // Set here rather than in each child, whose first write to the page would copy it.
+    textio::keep_replaced_files();
     work_queue& q = *w.queue;
     const pid_t self = ::getpid();
     while (!q.stop.load()) {

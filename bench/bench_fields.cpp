@@ -153,7 +153,7 @@ void BM_write_fixed_rows(benchmark::State& state) {
     velkorin::set_floating_point_mode();
     const std::vector<double> v = coordinates(3 * records);
     const std::vector<std::int8_t> flags(3 * records, -1);  // all true: the tail stays "  m  1  1  1"
-    mod_stru::atom_tails tails(flags.data(), {}, false);
+    mod_stru::atom_tails tails(records, flags.data(), {}, false);
     auto species = [&](int unit) {
         for (std::size_t done = 0; done < records; done += mod_stru::atom_tails::block)
             textio::write_fixed_rows(unit, mod_stru::atom_tails::block, &v[3 * done], 3,

@@ -1,6 +1,7 @@
 // The atom tails, block by block, in a buffer made once per writer.
 #include "mod_stru/atom_tails.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "textio/shortest_decimal.hpp"
@@ -9,14 +10,17 @@ namespace mod_stru {
 
 char* put_shortest(char* out, double v) { return out + textio::put_shortest(out, v); }
 
-atom_tails::atom_tails(const std::int8_t* flags, const std::vector<moment_run>& moments, bool noncollinear)
+// The buffers hold a block, or all atoms when fewer: a small structure's
+// writer then touches no memory it does not use.
+atom_tails::atom_tails(std::size_t atoms, const std::int8_t* flags, const std::vector<moment_run>& moments,
+                       bool noncollinear)
     : flags_(flags),
       run_(moments.data()),
       with_moments_(!moments.empty()),
       components_(noncollinear ? 3 : 1),
       widest_(12 + (with_moments_ ? 5 + static_cast<std::size_t>(components_) * (2 + shortest_max) : 0)),
-      text_(block * widest_),
-      ends_(block) {}
+      text_(std::min(block, atoms) * widest_),
+      ends_(std::min(block, atoms)) {}
 
 // The moments in atom order, value by value, across the runs.
 double atom_tails::next_moment() {

@@ -21,14 +21,16 @@ char* put_shortest(char* out, double v);
 
 class atom_tails {
   public:
-    // Atoms are taken in order; `flags` (3 per atom, from the first) or null
-    // for all free; `moments` empty for none.
-    atom_tails(const std::int8_t* flags, const std::vector<moment_run>& moments, bool noncollinear);
+    // Atoms are taken in order, `atoms` of them; `flags` (3 per atom, from the
+    // first) or null for all free; `moments` empty for none.
+    atom_tails(std::size_t atoms, const std::int8_t* flags, const std::vector<moment_run>& moments,
+               bool noncollinear);
 
     // The most atoms one call to next renders.
     static constexpr std::size_t block = 1024;
 
-    // The tails of atoms [first, first + count), count at most `block`, the
+    // The tails of atoms [first, first + count), count at most `block` (and the
+    // atoms given), the
     // moments continuing from the last atom rendered.
     textio::row_tails next(std::size_t first, std::size_t count);
 

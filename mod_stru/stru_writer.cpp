@@ -100,7 +100,8 @@ void write_stru(int unit, const crystal& c, const stru_extras& extras) {
     const double* p = c.written_positions().data();
     // Movement flags: the selective-dynamics flags where the input had them.
     const bool flags = c.l_select_dyn == flag_true && c.dynmics.size() == c.written_positions().size();
-    atom_tails tails(flags ? c.dynmics.data() : nullptr, extras.moments, extras.noncollinear);
+    atom_tails tails(c.written_positions().size() / 3, flags ? c.dynmics.data() : nullptr, extras.moments,
+                     extras.noncollinear);
     walk(c, [&](std::size_t s, std::size_t first, std::size_t count) {
         write(unit, {char_width(2, t.label(s)), char_natural(" #label")});
         write(unit, {text_literal("0"), text_literal(" #magnetism")});

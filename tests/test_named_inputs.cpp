@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -166,10 +167,24 @@ TEST(NamedInputs, StruToAPipeWithoutReaderEndsWithItsLinesAnd38) {
 
 // A writer process for a FIFO: opens it, writes the parts with a pause
 // between them (a reader's first read then gives the first part alone).
+// Returns once the writer has the FIFO open: a reader that opened it first
+// would meet its end at once (the run opens it without waiting), and the
+// writer would then wait for a reader for ever. Opened for reading too, so
+// that the open does not wait for the run.
 pid_t write_fifo_later(const std::string& fifo, const std::vector<std::string>& parts) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
     const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (pid != 0) {
+        ::close(ready[1]);
+        char c;
+        while (::read(ready[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        ::close(ready[0]);
+        return pid;
+    }
+    const int fd = ::open(fifo.c_str(), O_RDWR);
+    ::close(ready[1]);
     for (const std::string& p : parts) {
         if (fd < 0 || ::write(fd, p.data(), p.size()) != static_cast<ssize_t>(p.size())) ::_exit(1);
         ::usleep(200'000);

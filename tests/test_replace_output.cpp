@@ -1,6 +1,7 @@
 // Whole-process tests of STRU replaced whole: a run stopped by a signal while it
 // writes, a full file system, symbolic and hard links, special outputs, kept
-// permission bits, a directory that is not writable, and a refused rename.
+// permission bits, a directory that is not writable, a refused rename, and a
+// batch over old outputs.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -218,6 +219,61 @@ TEST(ReplaceOutput, LinksAndSpecialOutputs) {
         for (const auto& e : std::filesystem::directory_iterator(dir))
             found = found || is_new_file(e.path().filename().string());
         EXPECT_FALSE(found) << "a new file in " << dir;
+    }
+}
+
+// A batch over old outputs, with one worker and with several: each STRU is
+// replaced (a link as the link, a hard link as a new inode) and once the run has
+// ended the old files are gone and no new file is left in any directory; the
+// files linked to the old STRUs keep their bytes.
+TEST(ReplaceOutput, ABatchRemovesEveryOldStru) {
+    struct dir_case {
+        const char* name;
+        std::function<void(const scratch_dir&, const std::string&)> setup;  // of STRU in that directory
+        std::vector<std::pair<std::string, std::string>> kept;              // other files and their bytes
+        std::vector<std::string> names;                                     // in the directory afterwards
+    };
+    const std::vector<dir_case> cases = {
+        {"plain", [](const scratch_dir& d, const std::string& dir) { d.put(dir + "/STRU", old_stru); }, {},
+         {"POSCAR", "STRU"}},
+        {"none", [](const scratch_dir&, const std::string&) {}, {}, {"POSCAR", "STRU"}},
+        {"hard", [](const scratch_dir& d, const std::string& dir) {
+             d.put(dir + "/other", old_stru);
+             ::link(d.file(dir + "/other").c_str(), d.file(dir + "/STRU").c_str());
+         }, {{"other", old_stru}}, {"POSCAR", "STRU", "other"}},
+        {"link", [](const scratch_dir& d, const std::string& dir) {
+             d.put(dir + "/keep.txt", "kept\n");
+             ::symlink("keep.txt", d.file(dir + "/STRU").c_str());
+         }, {{"keep.txt", "kept\n"}}, {"POSCAR", "STRU", "keep.txt"}},
+    };
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        scratch_dir d;
+        std::vector<std::string> args = {"-j", jobs};
+        std::vector<std::string> dirs;
+        for (int round = 0; round < 3; ++round)
+            for (const dir_case& c : cases) {
+                const std::string dir = c.name + std::to_string(round);
+                std::filesystem::create_directories(d.file(dir));
+                d.put(dir + "/POSCAR", gan);
+                c.setup(d, dir);
+                args.push_back(dir);
+            }
+        const run_result r = run_velkorin(d.path, args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "velkorin: 12 converted, 0 failed\n");
+        for (int round = 0; round < 3; ++round)
+            for (const dir_case& c : cases) {
+                const std::string dir = c.name + std::to_string(round);
+                SCOPED_TRACE(dir);
+                const stat_result s = lstat_of(d.file(dir + "/STRU"));
+                ASSERT_TRUE(s.ok);
+                EXPECT_TRUE(S_ISREG(s.st.st_mode));
+                EXPECT_EQ(d.get(dir + "/STRU"), gan_stru);
+                for (const auto& [name, bytes] : c.kept) EXPECT_EQ(d.get(dir + "/" + name), bytes) << name;
+                EXPECT_EQ(d.names(dir), c.names);
+            }
     }
 }
 

@@ -162,6 +162,9 @@ int make(std::string_view dir, const char* prefix, mode_t mode, new_file& f) {
     return fd;
 }
 
+// The old file that a new one replaced is left to remove_new_outputs.
+bool keep_replaced = false;
+
 void release(new_file& f) {
     if (f.slot >= 0) slots[f.slot].owner = 0;
     f = new_file{};
@@ -229,7 +232,13 @@ int commit_new_file(new_file& f, std::string_view name, bool& at_close) {
     // that ext4 starts when a rename replaces a file (0.2 ms for a small STRU).
     // An output that was not there is renamed into place at once.
     if (f.replaces && ::renameat2(AT_FDCWD, f.path, AT_FDCWD, n.c_str(), RENAME_EXCHANGE) == 0) {
-        if (::unlink(f.path) == 0 || errno != EISDIR) {
+        if (keep_replaced) {
+            struct stat st;
+            if (::fstatat(AT_FDCWD, f.path, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
+                f = new_file{};  // its entry stays, naming the old file
+                return 0;
+            }
+        } else if (::unlink(f.path) == 0 || errno != EISDIR) {
             release(f);
             return 0;
         }
@@ -257,6 +266,8 @@ void discard_new_file(new_file& f) {
     if (f.path != nullptr && f.slot >= 0 && slots[f.slot].owner == ::getpid()) ::unlink(f.path);
     release(f);
 }
+
+void keep_replaced_files() { keep_replaced = true; }
 
 void remove_new_outputs() noexcept {
     const pid_t self = ::getpid();

@@ -38,6 +38,11 @@ new_file_plan begin_new_file(std::string_view name, std::string_view path, const
 // which step failed.
 int commit_new_file(new_file& f, std::string_view name, bool& at_close);
 
+// From now on in this process, the old file that a committed new file replaced
+// stays under the new file's name until remove_new_outputs, or a stop signal,
+// removes it: a batch child tells its outcome first.
+void keep_replaced_files();
+
 // Closes and removes the new file (one this process made: a forked child only
 // closes its descriptor).
 void discard_new_file(new_file& f);

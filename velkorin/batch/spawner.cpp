@@ -1,6 +1,7 @@
 // Spawners and their children: a child per input converts it and sends its
-// outcome to the spawner through a pipe; the spawner adds how the child ended
-// and passes the record to the parent in one write.
+// outcome to the spawner through a pipe; the spawner passes the record to the
+// parent in one write (how the child ended when none came whole), and reaps a
+// child that has sent its outcome while the next one converts.
 #include "velkorin/batch/spawner.hpp"
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <tuple>
 #include <utility>
 
+#include "textio/new_files.hpp"
 #include "velkorin/batch/batch_lines.hpp"
 #include "velkorin/batch/batch_signals.hpp"
 #include "velkorin/conversion/settle.hpp"
@@ -87,6 +89,18 @@ void write_record(int fd, const std::string& b) { write_text(fd, b); }
 
 enum class ending { told, stopped, gave_back };
 
+// The child that has sent its whole outcome and may still be ending: reaped
+// once the next child has started, so that its end overlaps that conversion.
+pid_t ending_child = 0;
+
+void reap_ending_child() {
+    if (ending_child <= 0) return;
+    int ws = 0;
+    while (::waitpid(ending_child, &ws, 0) < 0 && errno == EINTR) {
+    }
+    ending_child = 0;
+}
+
 // Starts the child converting input i, whose outcome comes through fd_in; its
 // pid, or -1 with `o` the input's outcome (or `e` saying it was not converted).
 pid_t start_child(const spawn_work& w, std::size_t i, pid_t self, int& fd_in, outcome& o, ending& e) {
@@ -111,6 +125,10 @@ pid_t start_child(const spawn_work& w, std::size_t i, pid_t self, int& fd_in, ou
                 ::close(w.report_fd);
                 ::close(fds[0]);
                 write_record(fds[1], encode(i, convert_input(w.inputs[i], w.c.stru, w.c.check, false, false)));
+                // The outcome is whole: the spawner goes on while this process
+                // removes the old STRU and ends.
+                ::close(fds[1]);
+                textio::remove_new_outputs();
                 ::_exit(0);
             }
             if (pid > 0) {
@@ -126,6 +144,11 @@ pid_t start_child(const spawn_work& w, std::size_t i, pid_t self, int& fd_in, ou
         if (error != EAGAIN) {
             o = no_process_outcome(error);
             return -1;
+        }
+        // The process limit: this worker's own ending child frees a place first.
+        if (ending_child > 0) {
+            reap_ending_child();
+            continue;
         }
         // The process limit: a conversion of this run that ends frees a place.
         if (wait_for_a_conversion(q)) continue;
@@ -153,9 +176,17 @@ ending convert_in_child(const spawn_work& w, std::size_t i, pid_t self, outcome&
     int fd = -1;
     const pid_t pid = start_child(w, i, self, fd, o, e);
     if (pid < 0) return e;
+    reap_ending_child();
     std::string got;
     read_descriptor(fd, got);  // a failed read leaves the report short: lost, below
     ::close(fd);
+    std::size_t index = 0;
+    // A whole outcome is the conversion's end: the child only ends after it.
+    if (decode(got, index, o) != 0) {
+        child_ended(*w.queue, w.slot);
+        ending_child = pid;
+        return ending::told;
+    }
     // Known as running until it has ended, reaped after: a stop never signals
     // another process that took its number.
     siginfo_t info{};
@@ -165,11 +196,7 @@ ending convert_in_child(const spawn_work& w, std::size_t i, pid_t self, outcome&
     int ws = 0;
     while (::waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
     }
-    std::size_t index = 0;
-    const bool whole = decode(got, index, o) != 0;
-    const bool halted = w.queue->halt.load();
-    if (whole && (halted || !WIFSIGNALED(ws))) return ending::told;  // it had ended its conversion
-    if (halted) return ending::stopped;
+    if (w.queue->halt.load()) return ending::stopped;
     o = outcome{};
     if (WIFSIGNALED(ws)) {
         o.status = 128 + WTERMSIG(ws);
@@ -185,6 +212,8 @@ ending convert_in_child(const spawn_work& w, std::size_t i, pid_t self, outcome&
 
 void run_spawner(const spawn_work& w) {
     worker_signals(*w.queue, w.slot, w.parent);
+    // Set here rather than in each child, whose first write to the page would copy it.
+    textio::keep_replaced_files();
     work_queue& q = *w.queue;
     const pid_t self = ::getpid();
     while (!q.stop.load()) {
@@ -198,12 +227,16 @@ void run_spawner(const spawn_work& w) {
             o.skipped = true;
         } else {
             const ending e = convert_in_child(w, i, self, o);
-            if (e == ending::gave_back) ::_exit(0);
+            if (e == ending::gave_back) {
+                reap_ending_child();
+                ::_exit(0);
+            }
             if (e == ending::stopped) break;
         }
         write_record(w.report_fd, encode(i, o));
         q.slot[w.slot].current.store(no_input);
     }
+    reap_ending_child();
     uncount_worker(q, w.slot);
     ::_exit(0);
 }

@@ -172,7 +172,7 @@ bool fast_shortest(std::uint64_t m, unsigned s, double x, char* out, int room, s
 std::size_t put_shortest(char* out, double v) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
     const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
-    // 10^5 atoms written as POSCAR: 89.2 M instructions against 179.8 M with
+    // 10^5 atoms written as POSCAR: 94.5 M instructions against 179.8 M with
     // to_chars alone (callgrind).
     // A power of two has a nearer neighbour below: left to to_chars.
     if (biased >= 1012 && biased <= 1074 && (v < 1e15 && v > -1e15) && (bits & ((std::uint64_t{1} << 52) - 1)) != 0) {

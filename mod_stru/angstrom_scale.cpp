@@ -41,4 +41,10 @@ std::string angstrom_scale(double lattice_constant) {
     return {text, std::to_chars(text, text + sizeof text, product, std::chars_format::general, 17).ptr};
 }
 
+double angstrom_scale_value(const std::string& scale) {
+    double v = 0.0;
+    std::from_chars(scale.data(), scale.data() + scale.size(), v);
+    return v;
+}
+
 }  // namespace mod_stru

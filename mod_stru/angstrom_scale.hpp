@@ -9,4 +9,7 @@ namespace mod_stru {
 // s / bohr == lattice_constant (one IEEE division), else the 17-digit decimal of lattice_constant * bohr.
 std::string angstrom_scale(double lattice_constant);
 
+// The double that scale's text reads as.
+double angstrom_scale_value(const std::string& scale);
+
 }  // namespace mod_stru

@@ -3,7 +3,6 @@
 #include "mod_stru/checks.hpp"
 
 #include <cfloat>
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -44,21 +43,14 @@ void match_blocks(stru_file& f, std::string_view name) {
     }
 }
 
-// The scale of the POSCAR written from the file: its cell and its Direct
-// places are then those of that POSCAR, bit for bit, and the two pass or fail
-// the cell and overlap tests alike.
-double poscar_scale(double lattice_constant) {
-    const std::string text = angstrom_scale(lattice_constant);
-    double scale = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), scale);
-    return scale;
-}
-
 // The lattice in angstrom; the cell's volume must be finite and positive.
 matrix3 check_lattice(const stru_file& f) {
     const double lc = f.lattice_constant;
     if (!(std::isfinite(lc) && lc > 0)) textio::refuse(refusals::bad_lattice);
-    const double scale = poscar_scale(lc);
+    // The scale of the POSCAR written from the file: its cell and its Direct
+    // places are then that POSCAR's, bit for bit, and the two pass or fail the
+    // cell and overlap tests alike.
+    const double scale = angstrom_scale_value(angstrom_scale(lc));
     matrix3 latt, reciprocal;
     for (std::size_t e = 0; e < latt.size(); ++e) latt[e] = f.vectors[e] * scale;
     double volume;
@@ -68,40 +60,15 @@ matrix3 check_lattice(const stru_file& f) {
     return latt;
 }
 
-// The fractional point a centred mode measures from.
-mod_crystal::vec3 centre_of(coordinate_mode m) {
-    switch (m) {
-        case coordinate_mode::cartesian_angstrom_center_xy: return {0.5, 0.5, 0.0};
-        case coordinate_mode::cartesian_angstrom_center_xz: return {0.5, 0.0, 0.5};
-        case coordinate_mode::cartesian_angstrom_center_yz: return {0.0, 0.5, 0.5};
-        case coordinate_mode::cartesian_angstrom_center_xyz: return {0.5, 0.5, 0.5};
-        default: return {0.0, 0.0, 0.0};
-    }
-}
-
-// Each atom's Cartesian position in angstrom, one operation a step.
-void cartesian_angstrom(const stru_file& f, const matrix3& latt, std::vector<double>& out) {
+// Each atom's Cartesian position in angstrom in a centred mode: the centre's
+// place added, one operation a step.
+void centred_angstrom(const stru_file& f, const matrix3& latt, std::vector<double>& out) {
     const std::size_t n = f.atoms();
     const double* p = f.positions.data();
-    const double scale = f.lattice_constant * bohr;
-    mod_crystal::vec3 centre = centre_of(f.mode);
+    mod_crystal::vec3 centre = centre_fraction(f.mode);
     mod_crystal::dire2car(centre, centre, latt);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::span<const double, 3> in(p + 3 * i, 3);
-        const std::span<double, 3> c(&out[3 * i], 3);
-        switch (f.mode) {
-            case coordinate_mode::direct: mod_crystal::dire2car(in, c, latt); break;
-            case coordinate_mode::cartesian:
-                for (int k = 0; k < 3; ++k) c[k] = in[k] * scale;
-                break;
-            case coordinate_mode::cartesian_au:
-                for (int k = 0; k < 3; ++k) c[k] = in[k] * bohr;
-                break;
-            default:
-                for (int k = 0; k < 3; ++k) c[k] = in[k] + centre[k];
-                break;
-        }
-    }
+    for (std::size_t i = 0; i < 3 * n; i += 3)
+        for (int k = 0; k < 3; ++k) out[i + k] = p[i + k] + centre[k];
 }
 
 // A Cartesian mode's factor to angstrom, as a diagonal matrix: through it each
@@ -134,7 +101,7 @@ void check_overlap(const stru_file& f, const matrix3& latt) {
             return;
         }
         std::vector<double> posca(f.positions.size());
-        cartesian_angstrom(f, latt, posca);
+        centred_angstrom(f, latt, posca);
         found = mod_crystal::first_overlap(posca, f.atoms(), i, j);
     });
     if (found) textio::refuse(refusals::overlap, i + 1, j + 1);

@@ -1,6 +1,7 @@
 // What a STRU file holds, as read: species lines, lattice, coordinate mode,
 // species blocks, and per-atom tables of positions, move flags and extras.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,6 +31,17 @@ enum class coordinate_mode : std::uint8_t {
     cartesian_angstrom_center_yz,
     cartesian_angstrom_center_xyz,
 };
+
+// The fractional point a centred mode measures from; the origin for the others.
+inline std::array<double, 3> centre_fraction(coordinate_mode m) {
+    switch (m) {
+        case coordinate_mode::cartesian_angstrom_center_xy: return {0.5, 0.5, 0.0};
+        case coordinate_mode::cartesian_angstrom_center_xz: return {0.5, 0.0, 0.5};
+        case coordinate_mode::cartesian_angstrom_center_yz: return {0.0, 0.5, 0.5};
+        case coordinate_mode::cartesian_angstrom_center_xyz: return {0.5, 0.5, 0.5};
+        default: return {0.0, 0.0, 0.0};
+    }
+}
 
 // One species block of ATOMIC_POSITIONS, in file order.
 struct species_block {

@@ -2,10 +2,9 @@
 #include "velkorin/cli/report_json.hpp"
 
 #include <charconv>
-#include <utility>
 
 #include "velkorin/cli/command_texts.hpp"
-#include "velkorin/conversion/stru_to_poscar.hpp"
+#include "velkorin/conversion/run.hpp"
 
 namespace velkorin {
 
@@ -111,13 +110,9 @@ void append_report_line(std::string& out, std::string_view input, std::string_vi
         // Only a STRU input can hold what its POSCAR does not carry: no other line gets the key.
         out += ", \"dropped\": [";
         const char* between = "";
-        for (const auto& [bit, word] : {std::pair{dropped_velocities, texts::dropped_velocities},
-                                        std::pair{dropped_lambda, texts::dropped_lambda},
-                                        std::pair{dropped_sc, texts::dropped_sc},
-                                        std::pair{dropped_moments, texts::dropped_moments}}) {
-            if ((o.dropped & bit) == 0) continue;
+        for (const std::string_view item : dropped_items(o.dropped, texts::dropped_moments)) {
             out += between;
-            append_json_string(out, word);
+            append_json_string(out, item);
             between = ", ";
         }
         out += ']';

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "crystal/crystal.hpp"
 #include "mod_poscar/poscar.hpp"
@@ -61,19 +62,22 @@ species_data species_of(const textio::source& input, const conversion& how, cons
     return resolve_species(how.stru->species, in);
 }
 
+// Damage after what the reader took names the file as the reader's own failures do.
+void read_compressed_rest(const textio::source& input, const conversion& how, int unit) {
+    if (how.compressed == nullptr) return;
+    read_to_end(*how.compressed, unit, input.path.empty() ? input.name : textio::record_path(input.path, unit));
+}
+
 // A STRU read, checked, and written as POSCAR (and its moments as a MAGMOM line
 // when asked), in the order a POSCAR input is.
 void convert_stru(const textio::source& input, std::string_view output_path, const conversion& how) {
     mod_stru::stru_file f = mod_stru::read_stru(input);
-    if (how.compressed != nullptr)
-        read_to_end(*how.compressed, mod_stru::unit_stru_input,
-                    input.path.empty() ? input.name : textio::record_path(input.path, mod_stru::unit_stru_input));
+    read_compressed_rest(input, how, mod_stru::unit_stru_input);
     const bool moments = !how.magmom_path.empty();
     if (how.labels != nullptr) {
         how.labels->from_stru = true;
         how.labels->dropped = dropped_of(f, moments);
     }
-    const std::string magmom = moments ? mod_stru::magmom_line(f) : std::string();
     const stru_poscar poscar = poscar_of(f);
     if (how.check_only) return;
     if (how.to_standard_output) {
@@ -83,6 +87,8 @@ void convert_stru(const textio::source& input, std::string_view output_path, con
         mod_poscar::write_poscar(unit_stru, poscar.text);
     }
     if (!moments) return;
+    // The moments are the file's own, untouched by the positions' rewrite.
+    const std::string magmom = mod_stru::magmom_line(f);
     textio::connect_output(unit_magmom, how.magmom_path, new_file_prefix);
     std::string_view line = magmom;
     if (line.ends_with('\n')) line.remove_suffix(1);
@@ -99,10 +105,7 @@ void convert(const textio::source& input, std::string_view output_path, const co
     mod_poscar::poscar_options reading;
     if (how.labels != nullptr) reading.found = &how.labels->reader;
     const mod_crystal::crystal c = mod_poscar::poscar(input, reading);
-    // Damage after what the reader took names the file as the reader's own failures do.
-    if (how.compressed != nullptr)
-        read_to_end(*how.compressed, mod_poscar::unit_poscar,
-                    input.path.empty() ? input.name : textio::record_path(input.path, mod_poscar::unit_poscar));
+    read_compressed_rest(input, how, mod_poscar::unit_poscar);
     // Every value the writer will write is checked before STRU is touched, the
     // options against this input after the input itself.
     mod_stru::check_stru_fields(c);
@@ -142,15 +145,20 @@ label_origin labels_origin(const conversion& how, const labels_found& found) {
     return label_origin::unknown;
 }
 
-std::string dropped_notice(std::uint8_t dropped) {
-    std::string items;
+std::vector<std::string_view> dropped_items(std::uint8_t dropped, std::string_view moments) {
+    std::vector<std::string_view> items;
     for (const auto& [bit, word] : {std::pair{dropped_velocities, texts::dropped_velocities},
                                     std::pair{dropped_lambda, texts::dropped_lambda},
-                                    std::pair{dropped_sc, texts::dropped_sc},
-                                    std::pair{dropped_moments, texts::dropped_moments_hint}}) {
-        if ((dropped & bit) == 0) continue;
+                                    std::pair{dropped_sc, texts::dropped_sc}, std::pair{dropped_moments, moments}})
+        if ((dropped & bit) != 0) items.push_back(word);
+    return items;
+}
+
+std::string dropped_notice(std::uint8_t dropped) {
+    std::string items;
+    for (const std::string_view item : dropped_items(dropped, texts::dropped_moments_hint)) {
         if (!items.empty()) items += ", ";
-        items += word;
+        items += item;
     }
     return items.empty() ? items : filled(texts::not_carried, {items});
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mod_poscar/poscar.hpp"
 #include "textio/source.hpp"
@@ -45,6 +46,10 @@ struct conversion {
 // species options once resolved (--elements, or --potcar without a names
 // line), else the reader's finding.
 label_origin labels_origin(const conversion& how, const labels_found& found);
+
+// What a STRU input held that its POSCAR does not carry, in the order the notice
+// and the report list it; `moments` is the word for the moments.
+std::vector<std::string_view> dropped_items(std::uint8_t dropped, std::string_view moments);
 
 // The line a converted STRU input gets for what its POSCAR does not carry; empty
 // when it carries everything.

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 #include "mod_stru/angstrom_scale.hpp"
 #include "mod_stru/magmom_line.hpp"
@@ -15,16 +14,6 @@ namespace velkorin {
 namespace {
 
 using mod_stru::coordinate_mode;
-
-// The fractional point a centred form measures from.
-std::array<double, 3> centre_point(coordinate_mode mode) {
-    switch (mode) {
-        case coordinate_mode::cartesian_angstrom_center_xy: return {0.5, 0.5, 0.0};
-        case coordinate_mode::cartesian_angstrom_center_xz: return {0.5, 0.0, 0.5};
-        case coordinate_mode::cartesian_angstrom_center_yz: return {0.0, 0.5, 0.5};
-        default: return {0.5, 0.5, 0.5};
-    }
-}
 
 void into_scale_units(mod_stru::stru_file& f, double scale) {
     std::vector<double>& p = f.positions;
@@ -41,7 +30,7 @@ void into_scale_units(mod_stru::stru_file& f, double scale) {
     }
     // The centre in angstrom: each vector's components times the scale, times
     // its fraction, summed over the three vectors in order.
-    const std::array<double, 3> fraction = centre_point(f.mode);
+    const std::array<double, 3> fraction = mod_stru::centre_fraction(f.mode);
     std::array<double, 3> centre{};
     for (int i = 0; i < 3; ++i) {
         const auto term = [&](int k) { return (f.vectors[static_cast<std::size_t>(i + 3 * k)] * scale) * fraction[k]; };
@@ -67,9 +56,7 @@ stru_poscar::stru_poscar(mod_stru::stru_file& f) : scale(mod_stru::angstrom_scal
         labels.push_back(b.label);
         counts.push_back(b.atoms);
     }
-    double scale_value = 0.0;
-    std::from_chars(scale.data(), scale.data() + scale.size(), scale_value);
-    into_scale_units(f, scale_value);
+    into_scale_units(f, mod_stru::angstrom_scale_value(scale));
     text.labels = labels;
     text.counts = counts;
     text.scale = scale;

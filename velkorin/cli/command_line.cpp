@@ -72,7 +72,7 @@ command_line parse_command_line(int argc, char** argv) {
         if (ret == -1) break;
         const option_entry* e = ret == '?' || ret == ':' ? nullptr : entry_of(ret);
         if (e == nullptr) bad_option(ret, argc, argv);
-        e->apply(c, optarg != nullptr ? optarg : "");
+        apply_option(*e, c, optarg != nullptr ? optarg : "");
     }
     for (int i = optind; i < argc; ++i) c.inputs.emplace_back(argv[i]);
     // -o names the output whole: a name beside each input has nothing to apply to.

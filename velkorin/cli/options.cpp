@@ -5,7 +5,6 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
-#include <utility>
 
 #include "velkorin/cli/command_texts.hpp"
 #include "velkorin/cli/usage_error.hpp"
@@ -91,28 +90,28 @@ constexpr option_entry general[] = {
      }},
 };
 
-// An option of the species data: its entry from the species table, its value
-// checked and recorded by the species options' parser.
-template <std::size_t i>
-void set_species(command_line& c, const char* v) {
-    add_species_option(c.stru.species, species_option_entries[i].which, v);
-}
-
-template <std::size_t... i>
-constexpr auto all_entries(std::index_sequence<i...>) {
+// The general options, then an entry for each option of the species data.
+constexpr auto entries = [] {
     constexpr std::size_t n = std::size(general);
-    std::array<option_entry, n + sizeof...(i)> all{};
+    std::array<option_entry, n + std::size(species_option_entries)> all{};
     for (std::size_t k = 0; k < n; ++k) all[k] = general[k];
-    ((all[n + i] = {species_option_entries[i].name, 0, species_option_entries[i].argument,
-                    species_option_entries[i].help, true, set_species<i>}),
-     ...);
+    for (std::size_t k = 0; k < std::size(species_option_entries); ++k) {
+        const species_option_entry& e = species_option_entries[k];
+        all[n + k] = {e.name, 0, e.argument, e.help, true, nullptr, e.which};
+    }
     return all;
-}
-
-constexpr auto entries = all_entries(std::make_index_sequence<std::size(species_option_entries)>{});
+}();
 
 }  // namespace
 
 std::span<const option_entry> option_entries() { return entries; }
+
+void apply_option(const option_entry& e, command_line& c, const char* value) {
+    if (e.apply != nullptr) {
+        e.apply(c, value);
+    } else {
+        add_species_option(c.stru.species, e.which, value);
+    }
+}
 
 }  // namespace velkorin
